@@ -1,0 +1,26 @@
+# Front door of the project.
+#   make test   installs what is missing (as root), builds everything with the sanitizers, runs every suite
+#   make run    builds the release tree and scans an example tag list against the embedded simulator
+
+DEBIAN_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+
+.PHONY: test deps run
+test: deps
+	cmake --preset test
+	cmake --build --preset test
+	ctest --preset test
+
+deps:
+	@missing=""; \
+	for p in $(DEBIAN_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  else \
+	    echo "Missing Debian packages. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi

@@ -1,0 +1,62 @@
+// The controller's device types: the name table searched in row order, the code map built once on
+// first use, and the device rows with their wire names, units, number and count formats and read
+// and write limits. Constant data plus two lookups; any thread may call them.
+#ifndef VELMO_PROTOCOL_DEVICE_CATALOGUE_H_
+#define VELMO_PROTOCOL_DEVICE_CATALOGUE_H_
+
+#include <cstdint>
+
+#include "driver/host_text.h"
+
+namespace velmo {
+
+// The width in which the controller transfers a device.
+enum DeviceUnit : uint8_t {
+  UnitNone = 0,  // Only the NoDevice row.
+  UnitBit = 1,
+  UnitWord = 16,
+  UnitDoubleWord = 32,
+};
+
+// Row number of a device type: 0 to 24, or NoDevice.
+using DeviceIndex = uint8_t;
+inline constexpr DeviceIndex NoDevice = 25;
+inline constexpr int kDeviceRowCount = 25;
+
+struct DeviceNameRow {
+  HostChar name[5];  // At most four characters, NUL-terminated.
+  uint8_t code;
+};
+
+struct DeviceRow {
+  const char* name;
+  const char* wireName;  // Written into requests; "AT" for "TRM".
+  DeviceUnit unit;
+  const char* numberFormat;  // printf format of the device number; nullptr for NoDevice.
+  uint8_t numberWidth;       // Characters the number occupies in a request.
+  // From wideThreshold on (0: never) the number is formatted with wideFormat in wideWidth.
+  uint32_t wideThreshold;
+  const char* wideFormat;
+  uint8_t wideWidth;
+  const char* channelSuffix;  // "" for rows without one.
+  const char* countFormat;
+  uint16_t readLimit;
+  uint16_t writeLimit;
+};
+
+// The first name row whose name equals `name` exactly (case-sensitive, whole text), or nullptr.
+const DeviceNameRow* FindDeviceName(HostStringView name);
+
+// The row of a device code, or NoDevice when the code map does not hold it.
+DeviceIndex DeviceIndexOfCode(uint16_t code);
+
+// DeviceIndexOfCode(FindDeviceName(name)->code); NoDevice when the name is in no row.
+DeviceIndex DeviceIndexOfName(HostStringView name);
+
+// Row 0 to 24, or the NoDevice row for NoDevice.
+// REQUIRES: index <= NoDevice.
+const DeviceRow& GetDeviceRow(DeviceIndex index);
+
+}  // namespace velmo
+
+#endif  // VELMO_PROTOCOL_DEVICE_CATALOGUE_H_
