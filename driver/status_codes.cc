@@ -20,6 +20,8 @@ constexpr StatusEntry kStatusTable[] = {
     {kStatusUnconvertibleValue, "unconvertible-value",
      "a value cannot be converted to its item's data type"},
     {kStatusUdpSendFailed, "udp-send-failed", "UDP: the request could not be sent"},
+    {kStatusDriverFault, "driver-fault",
+     "the driver could not complete the call (out of memory or an internal fault)"},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ enum StatusCode : int32_t {
   kStatusUnknownDevice = -46,
   kStatusUnconvertibleValue = -47,
   kStatusUdpSendFailed = -57,
+  kStatusDriverFault = -99,  // A call could not complete inside the driver (out of memory).
 };
 
 struct StatusEntry {
