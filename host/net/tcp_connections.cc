@@ -1,0 +1,114 @@
+#include "host/net/tcp_connections.h"
+
+#include <chrono>
+
+#include "host/net/address.h"
+
+namespace hostnet {
+namespace {
+
+// Unread bytes beyond this before a request mean a peer that talks without being asked; such a
+// connection is given up rather than drained for ever.
+constexpr size_t kMaxQueuedBytes = 64 * 1024;
+
+constexpr int32_t kSendFailed = 1;
+
+}  // namespace
+
+void TcpConnections::Start() { started_ = true; }
+
+void TcpConnections::Stop() {
+  connections_.clear();
+  started_ = false;
+}
+
+int32_t TcpConnections::Connect(velmo::HostStringView address, int32_t port) {
+  if (!started_) return 0;
+  Key key(velmo::HostString(address), port);
+  auto found = connections_.find(key);
+  if (found != connections_.end() && Healthy(found->second)) return found->second.handle;
+
+  Ipv4Endpoint peer;
+  if (!ResolveEndpoint(address, port, &peer)) return 0;
+  Socket socket = Socket::ConnectTcp(peer, static_cast<int>(timeoutMs_));
+  if (!socket.valid()) {
+    if (found != connections_.end()) found->second.socket.Close();
+    return 0;
+  }
+  if (found == connections_.end()) {
+    found = connections_.emplace(std::move(key), Connection{nextHandle_++, Socket()}).first;
+  }
+  found->second.socket = std::move(socket);
+  return found->second.handle;
+}
+
+int32_t TcpConnections::Send(int32_t handle, const uint8_t* bytes, uint16_t length,
+                             NetReceiveCallback callback) {
+  for (auto& [key, connection] : connections_) {
+    if (connection.handle != handle) continue;
+    if (!connection.socket.valid()) return kSendFailed;
+    if (callback == nullptr || (bytes == nullptr && length > 0) ||
+        !Exchange(connection, bytes, length, callback)) {
+      connection.socket.Close();
+      return kSendFailed;
+    }
+    return 0;
+  }
+  return kSendFailed;
+}
+
+bool TcpConnections::Healthy(Connection& connection) {
+  if (!connection.socket.valid()) return false;
+  IoStatus status = connection.socket.Peek();
+  return status == IoStatus::kDone || status == IoStatus::kWouldBlock;
+}
+
+bool TcpConnections::DrainQueued(Connection& connection) {
+  uint8_t discarded[512];
+  for (size_t total = 0; total <= kMaxQueuedBytes;) {
+    size_t received = 0;
+    IoStatus status = connection.socket.Receive(discarded, sizeof(discarded), &received);
+    if (status == IoStatus::kWouldBlock) return true;
+    if (status != IoStatus::kDone) return false;
+    total += received;
+  }
+  return false;
+}
+
+bool TcpConnections::Exchange(Connection& connection, const uint8_t* bytes, uint16_t length,
+                              NetReceiveCallback callback) {
+  if (!DrainQueued(connection)) return false;
+  Socket& socket = connection.socket;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+
+  for (size_t done = 0; done < length;) {
+    size_t sent = 0;
+    IoStatus status = socket.Send(bytes + done, length - done, &sent);
+    if (status == IoStatus::kDone) {
+      done += sent;
+      continue;
+    }
+    int left = MillisecondsLeft(deadline);
+    if (status != IoStatus::kWouldBlock || left == 0) return false;
+    if (socket.WaitWritable(left) == IoStatus::kFailed) return false;
+  }
+
+  uint8_t chunk[512];
+  while (true) {
+    size_t received = 0;
+    IoStatus status = socket.Receive(chunk, sizeof(chunk), &received);
+    if (status == IoStatus::kDone) {
+      // Bytes after the one that completed the reply are dropped with the rest of the chunk.
+      for (size_t i = 0; i < received; ++i) {
+        if (callback(0, chunk[i]) == 1) return true;
+        if (chunk[i] == '\n') return false;
+      }
+      continue;
+    }
+    int left = MillisecondsLeft(deadline);
+    if (status != IoStatus::kWouldBlock || left == 0) return false;
+    if (socket.WaitReadable(left) == IoStatus::kFailed) return false;
+  }
+}
+
+}  // namespace hostnet
