@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "host/support/support_status.h"
+
 namespace velmo {
 namespace {
 
@@ -22,6 +24,41 @@ constexpr StatusEntry kStatusTable[] = {
     {kStatusUdpSendFailed, "udp-send-failed", "UDP: the request could not be sent"},
     {kStatusDriverFault, "driver-fault",
      "the driver could not complete the call (out of memory or an internal fault)"},
+    // The support library's refusals of headers, addresses and groups.
+    {hostsupport::kSupportNullText, "null-text", "a station, header or address text is missing"},
+    {hostsupport::kSupportEmptyText, "empty-text", "a header or address text is empty"},
+    {hostsupport::kSupportTextTooLong, "text-too-long",
+     "a header or address text is longer than 1023 characters"},
+    {hostsupport::kSupportUnknownDevice, "no-such-device",
+     "the header or address does not begin with a device name (upper case, such as DM)"},
+    {hostsupport::kSupportBadNumber, "bad-number",
+     "the device number or offset is missing or is not a number of the device's radix"},
+    {hostsupport::kSupportNumberOverflow, "number-overflow", "a number does not fit 32 bits"},
+    {hostsupport::kSupportBaseOutOfRange, "base-out-of-range",
+     "the header's base number is beyond the range of its device type"},
+    {hostsupport::kSupportDeviceOutOfRange, "device-out-of-range",
+     "the address reaches beyond the range of its device type"},
+    {hostsupport::kSupportBadBit, "bad-bit",
+     "the bit number is missing or too large (0-15 for 16-bit, 0-31 for 32-bit devices)"},
+    {hostsupport::kSupportBitNotAllowed, "bit-not-allowed",
+     "a bit number on a contact device or with a data type other than Bit"},
+    {hostsupport::kSupportBitMissing, "bit-missing",
+     "a Bit address on a word or double-word device needs a bit number (DM100.3)"},
+    {hostsupport::kSupportUnknownType, "unknown-type", "the data type name is not known"},
+    {hostsupport::kSupportTypeNotAllowed, "type-not-allowed",
+     "the data type does not apply to the device (contacts T, C and CTC are Bit only)"},
+    {hostsupport::kSupportBadStringLength, "bad-string-length",
+     "a String needs its length in bytes, 1 to 4096: String(20)"},
+    {hostsupport::kSupportBadItemCount, "bad-item-count",
+     "the group's item count is below 0 or above 4096"},
+    {hostsupport::kSupportNullItemList, "null-item-list", "a group with items has no item list"},
+    {hostsupport::kSupportUnknownDriver, "unknown-driver",
+     "the support library serves only the driver VELMO"},
+    {hostsupport::kSupportNullArgument, "null-argument", "a required record or slot is missing"},
+    {hostsupport::kSupportBufferTooSmall, "buffer-too-small",
+     "a header or address does not fit the buffer given for it"},
+    {hostsupport::kSupportOutOfMemory, "no-memory",
+     "the support library has no memory for the group's records"},
 };
 
 }  // namespace
