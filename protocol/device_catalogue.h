@@ -4,6 +4,7 @@
 #ifndef VELMO_PROTOCOL_DEVICE_CATALOGUE_H_
 #define VELMO_PROTOCOL_DEVICE_CATALOGUE_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "driver/host_text.h"
@@ -53,9 +54,17 @@ DeviceIndex DeviceIndexOfCode(uint16_t code);
 // DeviceIndexOfCode(FindDeviceName(name)->code); NoDevice when the name is in no row.
 DeviceIndex DeviceIndexOfName(HostStringView name);
 
-// Row 0 to 24, or the NoDevice row for NoDevice.
+// Row 0 to 24, or the NoDevice row for NoDevice (and for any larger index).
 // REQUIRES: index <= NoDevice.
 const DeviceRow& GetDeviceRow(DeviceIndex index);
+
+// Room for the longest piece of a request text, its NUL included.
+inline constexpr size_t kPieceSize = 12;
+
+// Writes `number` by the row's number rule into `out`: numberFormat in numberWidth characters, or
+// wideFormat in wideWidth from wideThreshold on; a longer text is cut to that width. Returns the
+// width (0 for NoDevice, which has no number format).
+size_t FormatDeviceNumber(DeviceIndex index, uint32_t number, char (&out)[kPieceSize]);
 
 }  // namespace velmo
 

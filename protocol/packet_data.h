@@ -37,7 +37,7 @@ class PacketData {
 
   uint16_t sendLength = 0;
   uint16_t receivedLength = 0;
-  uint16_t expectedLength = 0;  // Length of the reply that the last request asks for.
+  uint16_t expectedLength = 0;               // Length of the reply that the last request asks for.
   std::unique_ptr<uint8_t[]> sendBuffer;     // kPacketBufferSize bytes.
   std::unique_ptr<uint8_t[]> receiveBuffer;  // kPacketBufferSize bytes.
   uint8_t status = 0;  // 0 good, 5 error reply or not a complete good reply, 6 no reply.
@@ -47,10 +47,11 @@ class PacketData {
 // What a builder did. Anything but kBuilt means the packet keeps the request it held before.
 enum class BuildOutcome {
   kBuilt,
-  kUnknownDevice,        // NoDevice: no request is ever formatted for it.
-  kTooLong,              // The request would not fit sendBuffer.
-  kUnconvertibleValue,   // A value of kind None, or Text for a number.
-  kNotSingle,            // BuildSetReset with a count other than 1.
+  kUnknownDevice,       // NoDevice: no request is ever formatted for it.
+  kTooLong,             // The request would not fit sendBuffer.
+  kUnconvertibleValue,  // A value of kind None, or Text for a number.
+  kNotSingle,           // BuildSetReset with a count other than 1.
+  kNoSuchRelay,         // BuildRelaySetReset on a row without relays, or a bit above 15.
 };
 
 class VELMO_PacketData : public PacketData {
@@ -75,12 +76,17 @@ class VELMO_PacketData : public PacketData {
   // fits `length` bytes and filled with zero bytes up to `length`, packed two bytes to a word
   // (four to a double word), the first byte highest; then the carriage return.
   BuildOutcome AppendStringValues(DeviceUnit unit, uint32_t length, const HostChar* text);
+  // The same with the text of a Text or TextRef value record: a Text ends at its NUL or with the
+  // record's 82 units, a null TextRef is the empty text; any other kind is kUnconvertibleValue.
+  BuildOutcome AppendStringValues(DeviceUnit unit, uint32_t length, const ValueRecord& value);
 
   // As AppendStringValues, but appends only the words of bytes firstByte to
   // firstByte + byteCount - 1 of that encoded and filled string, so that a long string can be
   // written with several requests of consecutive words.
   // REQUIRES: firstByte is a multiple of the unit's bytes per value (2 or 4).
   BuildOutcome AppendStringSlice(DeviceUnit unit, uint32_t length, const HostChar* text,
+                                 uint32_t firstByte, uint32_t byteCount);
+  BuildOutcome AppendStringSlice(DeviceUnit unit, uint32_t length, const ValueRecord& value,
                                  uint32_t firstByte, uint32_t byteCount);
 
   // "ST" or "RS" of one "T" or "C" contact, chosen by the lowest byte of `value`.
@@ -106,7 +112,9 @@ class VELMO_PacketData : public PacketData {
 
   // After a good "RDS" reply: stores the elements of currentBlock, which starts `offset`
   // elements into the reply of `count` points of row `device`, into the block's data buffer
-  // (allocated on the first call).
+  // (allocated on the first call, zero-filled, its size in dataSize; a later call reuses it and
+  // stores no more than it holds). Element j of the block lands at data + j x (1, 2 or 4 bytes,
+  // by the row's unit); an element not wholly within the received bytes is not stored.
   // REQUIRES: currentBlock is set.
   void StoreReplyValues(uint32_t offset, DeviceIndex device, uint32_t count);
 

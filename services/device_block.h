@@ -15,7 +15,8 @@ namespace velmo {
 
 // The device number of an item: base + offset, or, with `convert` on for the hexadecimally
 // numbered device texts, the leading decimal digits of the base written in hexadecimal (kept in
-// *cache for the group) + offset; limited to 0..268435455 taken as unsigned.
+// *cache for the group) + offset; limited to 0..268435455 taken as unsigned. A hexadecimal text
+// that begins with a letter converts to 0, which leaves the cache at 0.
 // REQUIRES: cache is not null.
 uint32_t ResolveDeviceNumber(HostStringView device, int32_t base, int32_t offset, bool convert,
                              int32_t* cache);
@@ -28,9 +29,12 @@ class DeviceBlock {
   DeviceBlock(const DeviceBlock&) = delete;
   DeviceBlock& operator=(const DeviceBlock&) = delete;
 
-  int32_t LastDevice() const { return start + count - 1; }
+  // start + count - 1, wrapping as a 32-bit two's-complement sum.
+  int32_t LastDevice() const {
+    return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(count) - 1u);
+  }
 
-  // Grows the block to reach device `last`; never shrinks it.
+  // Grows the block to reach device `last`; never shrinks it, and stops at INT32_MAX units.
   void ExtendTo(int32_t last);
 
   // True for the data type codes 0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 17, 26, 27.
