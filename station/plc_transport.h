@@ -22,7 +22,11 @@ class PLCTransport {
   // Closes the UDP socket if one is open, then stops the TCP side (in either mode).
   ~PLCTransport();
 
+  // Fixes TCP or UDP until the next open; in UDP mode opens the socket (0 when the network
+  // library gives none, and every Connect then fails). A socket left open by an earlier open is
+  // closed first.
   void Open(bool tcp, uint16_t parameter);
+  // Stops the TCP side, or closes the UDP socket; the mode stays as it was.
   void Close();
 
   // A connection handle for the station, 0 when it cannot be reached.
@@ -36,6 +40,9 @@ class PLCTransport {
   bool tcpMode() const { return tcpMode_; }
 
  private:
+  bool ExchangeTcp(int32_t handle, int32_t* status, VELMO_PacketData* packet);
+  bool ExchangeUdp(int32_t handle, const PLC_Node& node, int32_t* status, VELMO_PacketData* packet);
+
   bool tcpMode_ = false;
   int32_t udpSocket_ = 0;
 };

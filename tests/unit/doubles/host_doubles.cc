@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "driver/support_library.h"
 #include "platform/clock.h"
@@ -9,9 +10,13 @@
 namespace fake {
 namespace {
 
-NetworkDouble network;
-ClockDouble clock;
-SupportDouble support;
+// The doubles outlive every static object of the test program: the driver object's destructor
+// still calls the network library at exit.
+template <typename T>
+T& Immortal() {
+  static T* const instance = new T();
+  return *instance;
+}
 
 std::string Narrow(const HostChar* text) {
   std::string narrow;
@@ -23,15 +28,15 @@ HostString Copy(const HostChar* text) { return HostString(velmo::ViewOf(text)); 
 
 }  // namespace
 
-NetworkDouble& Network() { return network; }
-ClockDouble& Clock() { return clock; }
-SupportDouble& Support() { return support; }
+NetworkDouble& Network() { return Immortal<NetworkDouble>(); }
+ClockDouble& Clock() { return Immortal<ClockDouble>(); }
+SupportDouble& Support() { return Immortal<SupportDouble>(); }
 
 void ResetHostDoubles() {
   // Assignment keeps each object's address: the driver holds the descriptor's from DrvRegister on.
-  network = NetworkDouble();
-  clock = ClockDouble();
-  support = SupportDouble();
+  Network() = NetworkDouble();
+  Clock() = ClockDouble();
+  Support() = SupportDouble();
 }
 
 ItemRecord Item(int32_t dataType, int32_t offset, int32_t lastOffset, int32_t subAddress,
@@ -54,78 +59,84 @@ uint64_t MonotonicNanoseconds() { return fake::Clock().monotonicNs; }
 
 }  // namespace velmo
 
-using fake::network;
-using fake::support;
-
 extern "C" {
 
-void VELMO_CALL NetTrace(const HostChar* line) { network.traceLines.push_back(fake::Narrow(line)); }
+void VELMO_CALL NetTrace(const HostChar* line) {
+  fake::Network().traceLines.push_back(fake::Narrow(line));
+}
 
-void VELMO_CALL NetSetReceiveCallback(NetReceiveCallback callback) { network.callback = callback; }
+void VELMO_CALL NetSetReceiveCallback(NetReceiveCallback callback) {
+  fake::Network().callback = callback;
+}
 
-void VELMO_CALL NetTcpStart(void) { ++network.tcpStartCalls; }
+void VELMO_CALL NetTcpStart(void) { ++fake::Network().tcpStartCalls; }
 
 void VELMO_CALL NetTcpSetParameter(uint16_t parameter) {
-  network.tcpParameters.push_back(parameter);
+  fake::Network().tcpParameters.push_back(parameter);
 }
 
 int32_t VELMO_CALL NetTcpConnect(const HostChar* address, int32_t port) {
-  network.connectAddresses.push_back(fake::Copy(address));
-  network.connectPorts.push_back(port);
-  return network.connectHandle;
+  fake::NetworkDouble& net = fake::Network();
+  net.connectAddresses.push_back(fake::Copy(address));
+  net.connectPorts.push_back(port);
+  return net.connectHandle;
 }
 
 int32_t VELMO_CALL NetTcpSend(int32_t handle, const uint8_t* bytes, uint16_t length,
                               int32_t* result) {
+  fake::NetworkDouble& net = fake::Network();
   std::string request(reinterpret_cast<const char*>(bytes), length);
-  network.requests.push_back({true, handle, {}, 0, request});
-  if (network.tcpSendResult != 0) return network.tcpSendResult;
+  net.requests.push_back({true, handle, {}, 0, request});
+  if (net.tcpSendResult != 0) return net.tcpSendResult;
   std::string reply;
-  if (!network.tcpReplies.empty()) {
-    reply = network.tcpReplies.front();
-    network.tcpReplies.pop_front();
-  } else if (network.responder) {
-    reply = network.responder(request);
+  if (!net.tcpReplies.empty()) {
+    reply = net.tcpReplies.front();
+    net.tcpReplies.pop_front();
+  } else if (net.responder) {
+    reply = net.responder(request);
   }
-  if (network.callback == nullptr) return network.tcpIncompleteResult;
+  if (net.callback == nullptr) return net.tcpIncompleteResult;
   for (unsigned char byte : reply) {
-    if (network.callback(0, byte) == 1) return 0;
+    if (net.callback(0, byte) == 1) return 0;
   }
-  return (result != nullptr && *result == 1) ? 0 : network.tcpIncompleteResult;
+  return (result != nullptr && *result == 1) ? 0 : net.tcpIncompleteResult;
 }
 
-void VELMO_CALL NetTcpStop(void) { ++network.tcpStopCalls; }
+void VELMO_CALL NetTcpStop(void) { ++fake::Network().tcpStopCalls; }
 
 int32_t VELMO_CALL NetUdpOpen(int32_t*) {
-  ++network.udpOpenCalls;
-  return network.udpSocket;
+  fake::NetworkDouble& net = fake::Network();
+  ++net.udpOpenCalls;
+  return net.udpSocket;
 }
 
 void VELMO_CALL NetUdpSetParameter(int32_t, uint16_t parameter) {
-  network.udpParameters.push_back(parameter);
+  fake::Network().udpParameters.push_back(parameter);
 }
 
 int32_t VELMO_CALL NetUdpSendTo(int32_t socket, const HostChar* address, int32_t port,
                                 const uint8_t* bytes, uint16_t length) {
-  network.requests.push_back(
-      {false, socket, fake::Copy(address), port, std::string(reinterpret_cast<const char*>(bytes), length)});
-  return network.udpSendResult;
+  fake::NetworkDouble& net = fake::Network();
+  net.requests.push_back({false, socket, fake::Copy(address), port,
+                          std::string(reinterpret_cast<const char*>(bytes), length)});
+  return net.udpSendResult;
 }
 
 int32_t VELMO_CALL NetUdpReceiveFrom(int32_t, HostChar* sourceAddress, int32_t* sourcePort,
                                      uint8_t* buffer, int32_t capacity, int32_t* status) {
-  if (network.udpReceiveStatus != 0 && status != nullptr) *status = network.udpReceiveStatus;
+  fake::NetworkDouble& net = fake::Network();
+  if (net.udpReceiveStatus != 0 && status != nullptr) *status = net.udpReceiveStatus;
   fake::Datagram datagram;
-  if (!network.udpDatagrams.empty()) {
-    datagram = network.udpDatagrams.front();
-    network.udpDatagrams.pop_front();
-  } else if (network.responder && !network.requests.empty() && !network.requests.back().tcp) {
-    const fake::SentRequest& last = network.requests.back();
-    datagram = {last.address, last.port, network.responder(last.bytes)};
-    network.responder = nullptr;  // Once per request: the next exchange sets it again.
+  if (!net.udpDatagrams.empty()) {
+    datagram = net.udpDatagrams.front();
+    net.udpDatagrams.pop_front();
+  } else if (net.responder && !net.requests.empty() && !net.requests.back().tcp) {
+    const fake::SentRequest& last = net.requests.back();
+    datagram = {last.address, last.port, net.responder(last.bytes)};
+    net.responder = nullptr;  // Once per request: the next exchange sets it again.
   }
   if (datagram.bytes.empty()) {
-    fake::Clock().monotonicNs += network.emptyReceiveAdvanceNs;
+    fake::Clock().monotonicNs += net.emptyReceiveAdvanceNs;
     return 0;
   }
   size_t units = std::min<size_t>(datagram.sourceAddress.size(), 63);
@@ -137,81 +148,93 @@ int32_t VELMO_CALL NetUdpReceiveFrom(int32_t, HostChar* sourceAddress, int32_t* 
   return n;
 }
 
-uint32_t VELMO_CALL NetUdpTimeout(int32_t) { return network.udpTimeoutMs; }
+uint32_t VELMO_CALL NetUdpTimeout(int32_t) { return fake::Network().udpTimeoutMs; }
 
-void VELMO_CALL NetUdpClose(int32_t socket) { network.udpClosedSockets.push_back(socket); }
+void VELMO_CALL NetUdpClose(int32_t socket) { fake::Network().udpClosedSockets.push_back(socket); }
 
 int32_t VELMO_CALL DrvRegister(const HostChar* driverName, void** descriptorSlot) {
-  support.driverNames.push_back(fake::Copy(driverName));
-  *descriptorSlot = &support.descriptor;
+  fake::SupportDouble& sup = fake::Support();
+  sup.driverNames.push_back(fake::Copy(driverName));
+  *descriptorSlot = &sup.descriptor;
   return 1;
 }
 
-int32_t VELMO_CALL DrvRelease(void) { return support.releaseResult; }
+int32_t VELMO_CALL DrvRelease(void) { return fake::Support().releaseResult; }
 
 int32_t VELMO_CALL DrvValidHeader(const HostChar* driverName, intptr_t a) {
-  support.driverNames.push_back(fake::Copy(driverName));
-  support.validationArguments.push_back({a});
-  return support.queryResult;
+  fake::SupportDouble& sup = fake::Support();
+  sup.driverNames.push_back(fake::Copy(driverName));
+  sup.validationArguments.push_back({a});
+  return sup.queryResult;
 }
 
 int32_t VELMO_CALL DrvValidAddress(const HostChar* driverName, intptr_t a, intptr_t b) {
-  support.driverNames.push_back(fake::Copy(driverName));
-  support.validationArguments.push_back({a, b});
-  return support.queryResult;
+  fake::SupportDouble& sup = fake::Support();
+  sup.driverNames.push_back(fake::Copy(driverName));
+  sup.validationArguments.push_back({a, b});
+  return sup.queryResult;
 }
 
 int32_t VELMO_CALL DrvValidAddressEx(const HostChar* driverName, intptr_t a) {
-  support.driverNames.push_back(fake::Copy(driverName));
-  support.validationArguments.push_back({a});
-  return support.queryResult;
+  fake::SupportDouble& sup = fake::Support();
+  sup.driverNames.push_back(fake::Copy(driverName));
+  sup.validationArguments.push_back({a});
+  return sup.queryResult;
 }
 
 int32_t VELMO_CALL DrvCompareAddress(const HostChar* driverName, intptr_t p1, intptr_t p3,
                                      intptr_t p2, intptr_t p4, int32_t* out1, int32_t* out2,
                                      int32_t*, int32_t*) {
-  support.driverNames.push_back(fake::Copy(driverName));
-  support.validationArguments.push_back({p1, p3, p2, p4, *out1, *out2});
-  return support.queryResult;
+  fake::SupportDouble& sup = fake::Support();
+  sup.driverNames.push_back(fake::Copy(driverName));
+  sup.validationArguments.push_back({p1, p3, p2, p4, *out1, *out2});
+  return sup.queryResult;
 }
 
 int32_t VELMO_CALL DrvGetHeaderAddress(const HostChar* driverName, intptr_t p1, intptr_t p3,
                                        intptr_t p2, intptr_t p4, intptr_t p5, intptr_t p6,
                                        int32_t shortUnits, int32_t longUnits, void** record1,
                                        void** record2, int32_t* error1, int32_t* error2) {
+  fake::SupportDouble& sup = fake::Support();
   static uint8_t records[2][300];
-  support.driverNames.push_back(fake::Copy(driverName));
-  support.validationArguments.push_back({p1, p3, p2, p4, p5, p6, shortUnits, longUnits});
-  std::memcpy(records[0] + 296, &support.record1Value296, 4);
-  std::memcpy(records[1] + 296, &support.record2Value296, 4);
-  if (support.headerAddressRecords) {
+  sup.driverNames.push_back(fake::Copy(driverName));
+  sup.validationArguments.push_back({p1, p3, p2, p4, p5, p6, shortUnits, longUnits});
+  std::memcpy(records[0] + 296, &sup.record1Value296, 4);
+  std::memcpy(records[1] + 296, &sup.record2Value296, 4);
+  if (sup.headerAddressRecords) {
     *record1 = records[0];
     *record2 = records[1];
   }
-  *error1 = support.headerAddressError1;
-  *error2 = support.headerAddressError2;
-  return support.headerAddressResult;
+  *error1 = sup.headerAddressError1;
+  *error2 = sup.headerAddressError2;
+  return sup.headerAddressResult;
 }
 
 int32_t VELMO_CALL DrvFillGroup(const HostChar* station, const HostChar* header,
-                                const intptr_t*, int32_t itemCount) {
-  ++support.fillCalls;
-  support.fillStations.push_back(fake::Copy(station));
-  support.fillHeaders.push_back(fake::Copy(header));
-  support.fillItemCounts.push_back(itemCount);
-  if (support.fillResult != 0) return support.fillResult;
-  GroupDescriptor& d = support.descriptor;
+                                const intptr_t* items, int32_t itemCount) {
+  fake::SupportDouble& sup = fake::Support();
+  ++sup.fillCalls;
+  sup.fillStations.push_back(fake::Copy(station));
+  sup.fillHeaders.push_back(fake::Copy(header));
+  sup.fillItemCounts.push_back(itemCount);
+  sup.fillItemEntries.emplace_back();
+  for (int32_t i = 0; items != nullptr && i < itemCount; ++i) {
+    sup.fillItemEntries.back().push_back(items[i]);
+  }
+  if (sup.fillThrows) throw std::runtime_error("support library fault");
+  if (sup.fillResult != 0) return sup.fillResult;
+  GroupDescriptor& d = sup.descriptor;
   std::memset(d.deviceName, 0, sizeof d.deviceName);
-  std::copy_n(support.nextDevice.data(), std::min<size_t>(support.nextDevice.size(), 107), d.deviceName);
-  d.baseNumber = support.nextBase;
-  support.items = support.nextItems;
-  d.itemCount = static_cast<int32_t>(support.items.size());
-  d.items = support.items.data();
+  std::copy_n(sup.nextDevice.data(), std::min<size_t>(sup.nextDevice.size(), 107), d.deviceName);
+  d.baseNumber = sup.nextBase;
+  sup.items = sup.nextItems;
+  d.itemCount = static_cast<int32_t>(sup.items.size());
+  d.items = sup.items.data();
   return 0;
 }
 
 int32_t VELMO_CALL DrvSetLongText(void* valueRecord, const HostChar* text) {
-  support.longTexts.push_back(fake::Copy(text));
+  fake::Support().longTexts.push_back(fake::Copy(text));
   auto* record = static_cast<ValueRecord*>(valueRecord);
   record->kind = ValueKindTextRef;
   record->value.textRef = nullptr;

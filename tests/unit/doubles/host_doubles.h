@@ -84,6 +84,7 @@ struct SupportDouble {
   int32_t nextBase = 0;
   std::vector<ItemRecord> nextItems;
   int32_t fillResult = 0;
+  bool fillThrows = false;  // DrvFillGroup throws instead of answering, as a faulty library might.
   std::vector<ItemRecord> items;  // Backing store of descriptor.items.
 
   // What the driver did.
@@ -91,6 +92,7 @@ struct SupportDouble {
   std::vector<HostString> fillStations;
   std::vector<HostString> fillHeaders;
   std::vector<int32_t> fillItemCounts;
+  std::vector<std::vector<intptr_t>> fillItemEntries;  // The item address list of each fill.
   std::vector<HostString> longTexts;  // Texts handed to DrvSetLongText.
   std::vector<std::vector<intptr_t>> validationArguments;  // Arguments of each Drv* query.
   std::vector<HostString> driverNames;  // The name passed to each named operation.
