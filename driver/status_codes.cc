@@ -21,6 +21,8 @@ constexpr StatusEntry kStatusTable[] = {
     {kStatusUnknownDevice, "unknown-device", "the header names a device type the driver does not know"},
     {kStatusUnconvertibleValue, "unconvertible-value",
      "a value cannot be converted to its item's data type"},
+    {kStatusItemOutOfRange, "item-out-of-range",
+     "an item's bit number or string length lies beyond what the driver can write"},
     {kStatusUdpSendFailed, "udp-send-failed", "UDP: the request could not be sent"},
     {kStatusDriverFault, "driver-fault",
      "the driver could not complete the call (out of memory or an internal fault)"},

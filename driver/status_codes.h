@@ -18,6 +18,7 @@ enum StatusCode : int32_t {
   kStatusStringLengthZero = -45,
   kStatusUnknownDevice = -46,
   kStatusUnconvertibleValue = -47,
+  kStatusItemOutOfRange = -48,  // A bit number or string length beyond what the driver writes.
   kStatusUdpSendFailed = -57,
   kStatusDriverFault = -99,  // A call could not complete inside the driver (out of memory).
 };
