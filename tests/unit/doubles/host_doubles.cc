@@ -125,6 +125,7 @@ int32_t VELMO_CALL NetUdpSendTo(int32_t socket, const HostChar* address, int32_t
 int32_t VELMO_CALL NetUdpReceiveFrom(int32_t, HostChar* sourceAddress, int32_t* sourcePort,
                                      uint8_t* buffer, int32_t capacity, int32_t* status) {
   fake::NetworkDouble& net = fake::Network();
+  ++net.udpReceiveCalls;
   if (net.udpReceiveStatus != 0 && status != nullptr) *status = net.udpReceiveStatus;
   fake::Datagram datagram;
   if (!net.udpDatagrams.empty()) {

@@ -43,6 +43,7 @@ struct NetworkDouble {
   int tcpStartCalls = 0;
   int tcpStopCalls = 0;
   int udpOpenCalls = 0;
+  int udpReceiveCalls = 0;
   std::vector<int32_t> udpClosedSockets;
   std::vector<uint16_t> tcpParameters;
   std::vector<uint16_t> udpParameters;
