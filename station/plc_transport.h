@@ -32,8 +32,9 @@ class PLCTransport {
   // A connection handle for the station, 0 when it cannot be reached.
   int32_t Connect(const HostChar* address, int32_t port);
 
-  // Runs one exchange of the request in `packet`; true when a good reply was accepted. Writes
-  // failures into *status and marks `node` connected or disconnected.
+  // Runs one exchange of the request in `packet`; true when a good reply was accepted (in TCP
+  // mode: the send succeeded and the packet accepted the reply it delivered). Writes failures
+  // into *status and marks `node` connected or disconnected.
   // REQUIRES: node, status and packet are not null.
   bool Exchange(int32_t handle, PLC_Node* node, int32_t* status, VELMO_PacketData* packet);
 
@@ -48,7 +49,8 @@ class PLCTransport {
 };
 
 // The receive callback registered with the network library in TCP mode: feeds the low 8 bits of
-// `value` to the driver's packet and answers its result.
+// `value` to the packet of the exchange in progress and answers its result. A byte that arrives
+// while no exchange runs is dropped and answered 0.
 int32_t VELMO_CALL OnReceiveByte(int32_t ignored, int32_t value);
 
 }  // namespace velmo
