@@ -49,7 +49,7 @@ enum class BuildOutcome {
   kBuilt,
   kUnknownDevice,       // NoDevice: no request is ever formatted for it.
   kTooLong,             // The request would not fit sendBuffer.
-  kUnconvertibleValue,  // A value of kind None, or Text for a number.
+  kUnconvertibleValue,  // None, Text or NaN for a number; anything but a text for a string.
   kNotSingle,           // BuildSetReset with a count other than 1.
   kNoSuchRelay,         // BuildRelaySetReset on a row without relays, or a bit above 15.
 };

@@ -90,39 +90,27 @@ uint32_t SingleBits(double real) {
   return std::bit_cast<uint32_t>(single);
 }
 
-// A real rounded to nearest and held within the range of an integer data type.
+// A real rounded to nearest and held within the range of an integer data type; types without a
+// range of their own take the range of the record's 32-bit integer.
 int64_t RoundIntoRange(double real, int32_t dataType) {
-  double low = INT32_MIN;
-  double high = INT32_MAX;
-  switch (dataType) {
-    case DataTypeBit:
-      low = 0;
-      high = 1;
-      break;
-    case DataTypeInt8:
-      low = INT8_MIN;
-      high = INT8_MAX;
-      break;
-    case DataTypeUInt8:
-      low = 0;
-      high = UINT8_MAX;
-      break;
-    case DataTypeInt16:
-      low = INT16_MIN;
-      high = INT16_MAX;
-      break;
-    case DataTypeUInt16:
-      low = 0;
-      high = UINT16_MAX;
-      break;
-    case DataTypeUInt32:
-      low = 0;
-      high = UINT32_MAX;
-      break;
-    default:
-      break;
+  struct Range {
+    int32_t dataType;
+    double low;
+    double high;
+  };
+  constexpr Range kRanges[] = {
+      {DataTypeBit, 0, 1},
+      {DataTypeInt8, INT8_MIN, INT8_MAX},
+      {DataTypeUInt8, 0, UINT8_MAX},
+      {DataTypeInt16, INT16_MIN, INT16_MAX},
+      {DataTypeUInt16, 0, UINT16_MAX},
+      {DataTypeUInt32, 0, UINT32_MAX},
+  };
+  Range range = {dataType, INT32_MIN, INT32_MAX};
+  for (const Range& r : kRanges) {
+    if (r.dataType == dataType) range = r;
   }
-  return static_cast<int64_t>(std::clamp(std::round(real), low, high));
+  return static_cast<int64_t>(std::clamp(std::round(real), range.low, range.high));
 }
 
 int32_t IntegerOf(const ValueRecord& value) {
@@ -200,7 +188,7 @@ BuildOutcome AppendStringBytes(VELMO_PacketData& packet, DeviceUnit unit, uint32
   uint64_t values = (uint64_t{byteCount} + bytesPerValue - 1) / bytesPerValue;
   if (!Fits(packet, values * (unit == UnitDoubleWord ? 11 : 6) + 1)) return BuildOutcome::kTooLong;
   StringBytes bytes(text, length);
-  for (uint32_t skipped = 0; skipped < firstByte && skipped < length; ++skipped) bytes.Next();
+  bytes.Skip(firstByte);
   for (uint64_t v = 0; v < values; ++v) {
     // The first byte goes highest.
     uint32_t value = 0;

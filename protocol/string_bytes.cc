@@ -15,6 +15,13 @@ uint8_t StringBytes::Next() {
   return pending_[pendingNext_++];
 }
 
+void StringBytes::Skip(uint32_t n) {
+  for (; n > 0; --n) {
+    if (pendingNext_ == pendingCount_ && !EncodeNext()) return;  // Only zero bytes follow.
+    ++pendingNext_;
+  }
+}
+
 bool StringBytes::EncodeNext() {
   if (ended_ || unit_ >= text_.size() || text_[unit_] == 0) {
     ended_ = true;

@@ -19,6 +19,9 @@ class StringBytes {
   // The next byte: text bytes while they last and fit, zero bytes after them.
   uint8_t Next();
 
+  // Passes over the next `n` bytes.
+  void Skip(uint32_t n);
+
  private:
   // Encodes the next character into pending_; false at the end of the text or when the
   // character does not fit the bytes left.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "protocol/device_catalogue.h"
 
@@ -64,24 +65,8 @@ void DeviceBlock::ExtendTo(int32_t last) {
 }
 
 bool DeviceBlock::IsSupportedType() const {
-  switch (dataType) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 8:
-    case 9:
-    case 11:
-    case 17:
-    case 26:
-    case 27:
-      return true;
-    default:
-      return false;
-  }
+  constexpr int32_t kSupported[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 17, 26, 27};
+  return std::find(std::begin(kSupported), std::end(kSupported), dataType) != std::end(kSupported);
 }
 
 bool DeviceBlock::FitsWriteLimit(int32_t n) const {
