@@ -1,20 +1,28 @@
 // The block reader: plans a read group as device blocks, reads them with as few "RDS" requests as
-// the read limits allow, and at the finish decodes each item from the data its own start read.
-// Owns the blocks of its latest plan; reaches the controller only through the PLCInterface it is
-// given, which it does not own. Not thread-safe: the host calls one entry point at a time.
+// the read limits allow, and at the finish decodes each item from the data that its own start
+// read. Each block carries its own item's data type and merges only with a touching neighbour of
+// the same type; runs of one request group blocks of any types. Owns the blocks of its latest
+// plan; reaches the controller only through the PLCInterface it is given, which it does not own.
+// Not thread-safe: the host calls one entry point at a time.
 #ifndef VELMO_SERVICES_PLC_READER_H_
 #define VELMO_SERVICES_PLC_READER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "driver/host_records.h"
+#include "protocol/device_catalogue.h"
 #include "services/device_block.h"
 #include "services/plc_services.h"
 #include "station/plc_interface.h"
 
 namespace velmo {
+
+// Most device units that one item makes the reader read, whatever span it declares: room for the
+// longest text a read hands over (1024 bytes) on every row.
+inline constexpr int32_t kMaxItemReadUnits = 1024;
 
 class PLCReader : public IPLCReader {
  public:
@@ -24,20 +32,35 @@ class PLCReader : public IPLCReader {
   PLCReader& operator=(const PLCReader&) = delete;
   ~PLCReader() override;
 
+  // Discards the previous plan first, so that a failed start leaves nothing for a finish to
+  // present; then looks up the station, plans the group and reads it.
   bool StartRead(const HostChar* station, GroupDescriptor* descriptor, int32_t* status) override;
+  // Decodes every item that the plan holds; items it does not hold keep their records.
   void FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int32_t* status,
                   bool headerHasColon) override;
 
-  // Replaces the plan with one block per item, neighbours of the same data type merged.
+  // Replaces the plan with one block per item, covering the devices its value needs; a block
+  // takes over the next item when that item has the same data type (not String) and starts
+  // within the block or right behind it, within the read limit less two.
   void PlanBlocks(const GroupDescriptor& descriptor);
 
-  // Reads the planned blocks, run by run; false at the first run that cannot be read, with the
-  // runs before it keeping their data.
+  // Reads the plan, run by run; a run whose devices exceed one request's limit (the read limit,
+  // or what the 6001-byte reply buffer holds) is read with several requests. Refuses an unknown
+  // device type (-46), an unsupported data type and a String of no length (-45) before any
+  // request. Returns false at the first request that fails: the runs before it keep their data,
+  // the blocks of the rest keep none.
   bool ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status);
 
   const std::vector<std::unique_ptr<DeviceBlock>>& blocks() const { return blocks_; }
 
  private:
+  // The end of the run that begins at block `first`, and the run's last device in *last.
+  size_t RunEnd(size_t first, int64_t unitsPerRequest, int64_t* last) const;
+  bool ReadRun(size_t first, size_t end, int64_t last, DeviceIndex device,
+               int64_t unitsPerRequest, int32_t handle, VELMO_Node* node, int32_t* status);
+  // Stores the part of block that the reply of the request for `count` devices from `from` holds.
+  void StoreShare(DeviceBlock& block, DeviceIndex device, int64_t from, int64_t count);
+
   std::vector<std::unique_ptr<DeviceBlock>> blocks_;
   PLCInterface* const plcInterface_;
 };

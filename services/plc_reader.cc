@@ -1,0 +1,215 @@
+#include "services/plc_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "driver/status_codes.h"
+#include "services/service_support.h"
+#include "services/value_decoder.h"
+
+namespace velmo {
+namespace {
+
+// Device units that `item`'s value needs on a row of `unit`, at least its declared span, at most
+// kMaxItemReadUnits.
+int32_t ReadUnits(const ItemRecord& item, DeviceUnit unit) {
+  int64_t width = std::max<int64_t>(BytesPerDevice(unit), 1);
+  int64_t needed = 1;
+  if (item.dataType == DataTypeString) {
+    int64_t bytes = std::clamp<int64_t>(item.subAddress, 1, kMaxTextBytes);
+    needed = (bytes + width - 1) / width;
+  } else if (item.dataType == DataTypeBit) {
+    if (width > 1 && item.subAddress > 0) needed = item.subAddress / (8 * width) + 1;
+  } else if (unit == UnitWord && IsTwoWordType(item.dataType)) {
+    needed = 2;
+  }
+  int64_t span = int64_t{item.lastOffset} - item.offset + 1;
+  return static_cast<int32_t>(std::clamp<int64_t>(std::max(span, needed), 1, kMaxItemReadUnits));
+}
+
+// Devices that one "RDS" request may ask for: the read limit, and no more elements than the
+// reply buffer holds.
+int64_t ReadUnitsPerRequest(DeviceIndex device) {
+  int64_t fit = (kPacketBufferSize - 1) / ElementWidth(device);
+  return std::max<int64_t>(1, std::min<int64_t>(GetDeviceRow(device).readLimit, fit));
+}
+
+}  // namespace
+
+PLCReader::PLCReader(PLCInterface* plcInterface) : plcInterface_(plcInterface) {}
+
+PLCReader::~PLCReader() = default;
+
+bool PLCReader::StartRead(const HostChar* station, GroupDescriptor* descriptor, int32_t* status) {
+  blocks_.clear();
+  VELMO_Node* node = nullptr;
+  int32_t handle = plcInterface_->GetNode(HostString(ViewOf(station)), &node, status);
+  if (handle == 0) return false;
+  if (descriptor == nullptr) return true;
+  PlanBlocks(*descriptor);
+  return ReadBlocks(handle, node, status);
+}
+
+void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
+  blocks_.clear();
+  if (descriptor.itemCount <= 0 || descriptor.items == nullptr) return;
+  HostStringView device = DeviceNameOf(descriptor);
+  const DeviceRow& row = GetDeviceRow(DeviceIndexOfName(device));
+  // A merged block stays two units short of the read limit, so that the next item's first device
+  // still fits one request with it.
+  const int64_t mergeLimit = int64_t{row.readLimit} - 2;
+  int32_t cache = 0;
+  DeviceBlock* previous = nullptr;
+  for (int32_t i = 0; i < descriptor.itemCount; ++i) {
+    const ItemRecord& item = descriptor.items[i];
+    auto block = std::make_unique<DeviceBlock>(device, item.dataType, descriptor.baseNumber, item,
+                                               false, &cache);
+    block->count = ReadUnits(item, row.unit);
+    if (previous != nullptr && previous->dataType == block->dataType &&
+        block->dataType != DataTypeString && block->start >= previous->start &&
+        int64_t{block->start} <= int64_t{previous->LastDevice()} + 1 &&
+        int64_t{block->start} - previous->start + 1 <= mergeLimit) {
+      previous->ExtendTo(block->LastDevice());
+      continue;
+    }
+    previous = block.get();
+    blocks_.push_back(std::move(block));
+  }
+}
+
+bool PLCReader::ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status) {
+  if (blocks_.empty()) return true;
+  const DeviceIndex device = DeviceIndexOfName(blocks_.front()->device);
+  if (device == NoDevice) {
+    TraceUnknownDevice();
+    *status = kStatusUnknownDevice;
+    return false;
+  }
+  for (const auto& block : blocks_) {
+    if (!block->IsSupportedType()) {
+      TraceUnsupportedDatatype();
+      return false;
+    }
+    if (block->dataType == DataTypeString && block->subAddress <= 0) {
+      *status = kStatusStringLengthZero;
+      return false;
+    }
+  }
+  const int64_t unitsPerRequest = ReadUnitsPerRequest(device);
+  for (size_t first = 0; first < blocks_.size();) {
+    int64_t last;
+    size_t end = RunEnd(first, unitsPerRequest, &last);
+    if (!ReadRun(first, end, last, device, unitsPerRequest, handle, node, status)) return false;
+    first = end;
+  }
+  return true;
+}
+
+size_t PLCReader::RunEnd(size_t first, int64_t unitsPerRequest, int64_t* last) const {
+  const DeviceBlock& head = *blocks_[first];
+  *last = head.LastDevice();
+  size_t end = first + 1;
+  for (; end < blocks_.size(); ++end) {
+    const DeviceBlock& block = *blocks_[end];
+    if (block.start < head.start) break;
+    // A block within the devices the run reads anyway always joins; others only within one
+    // request's devices from the run's first.
+    int64_t blockLast = block.LastDevice();
+    if (blockLast > *last && blockLast - head.start + 1 > unitsPerRequest) break;
+    *last = std::max(*last, blockLast);
+  }
+  return end;
+}
+
+bool PLCReader::ReadRun(size_t first, size_t end, int64_t last, DeviceIndex device,
+                        int64_t unitsPerRequest, int32_t handle, VELMO_Node* node,
+                        int32_t* status) {
+  VELMO_PacketData& packet = plcInterface_->packet();
+  for (int64_t from = blocks_[first]->start; from <= last; from += unitsPerRequest) {
+    int64_t count = std::min(unitsPerRequest, last - from + 1);
+    packet.currentBlock = blocks_[first].get();
+    BuildOutcome outcome =
+        packet.BuildRead(static_cast<uint32_t>(count), device, static_cast<uint32_t>(from));
+    bool ok = outcome == BuildOutcome::kBuilt;
+    if (!ok) *status = StatusOf(outcome);
+    ok = ok && plcInterface_->GetTransport().Exchange(handle, node, status, &packet);
+    if (!ok) {
+      // A block that this request was to complete would show devices it never read.
+      for (size_t k = first; k < end; ++k) {
+        DeviceBlock& block = *blocks_[k];
+        if (block.LastDevice() >= from) {
+          block.data.reset();
+          block.dataSize = 0;
+        }
+      }
+      return false;
+    }
+    for (size_t k = first; k < end; ++k) StoreShare(*blocks_[k], device, from, count);
+  }
+  return true;
+}
+
+void PLCReader::StoreShare(DeviceBlock& block, DeviceIndex device, int64_t from, int64_t count) {
+  VELMO_PacketData& packet = plcInterface_->packet();
+  int64_t to = from + count - 1;
+  int64_t blockLast = block.LastDevice();
+  if (blockLast < from || block.start > to) return;
+  if (block.start >= from && blockLast <= to) {
+    packet.currentBlock = &block;
+    packet.StoreReplyValues(static_cast<uint32_t>(block.start - from), device,
+                            static_cast<uint32_t>(count));
+    return;
+  }
+  // The block spans several requests: each one's share goes through a block of just that share,
+  // then into the whole block's buffer at its place.
+  size_t width = BytesPerDevice(GetDeviceRow(device).unit);
+  if (!block.data) {
+    size_t size = static_cast<size_t>(block.count) * width;
+    block.data.reset(new (std::nothrow) uint8_t[size]());
+    if (!block.data) return;
+    block.dataSize = size;
+  }
+  int64_t shareStart = std::max<int64_t>(block.start, from);
+  int64_t shareLast = std::min(blockLast, to);
+  ItemRecord origin{};
+  int32_t cache = 0;
+  DeviceBlock share(block.device, block.dataType, static_cast<int32_t>(shareStart), origin, false,
+                    &cache);
+  packet.currentBlock = &share;
+  packet.StoreReplyValues(static_cast<uint32_t>(shareStart - from), device,
+                          static_cast<uint32_t>(count));
+  packet.currentBlock = &block;
+  size_t bytes = static_cast<size_t>(shareLast - shareStart + 1) * width;
+  size_t at = static_cast<size_t>(shareStart - block.start) * width;
+  if (!share.data || bytes > share.dataSize || at + bytes > block.dataSize) return;
+  std::memcpy(block.data.get() + at, share.data.get(), bytes);
+}
+
+void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int32_t*, bool) {
+  if (descriptor == nullptr || values == nullptr || descriptor->itemCount <= 0 ||
+      descriptor->items == nullptr) {
+    return;
+  }
+  // Items are matched by the device number that the plan gave them (no conversion, as in the
+  // plan and the decoder), and by their data type, which their block carries.
+  HostStringView device = DeviceNameOf(*descriptor);
+  size_t position = 0;
+  for (int32_t i = 0; i < descriptor->itemCount; ++i) {
+    const ItemRecord& item = descriptor->items[i];
+    int32_t cache = 0;
+    int64_t number =
+        ResolveDeviceNumber(device, descriptor->baseNumber, item.offset, false, &cache);
+    for (size_t k = position; k < blocks_.size(); ++k) {
+      const DeviceBlock& block = *blocks_[k];
+      if (block.dataType == item.dataType && block.start <= number &&
+          number <= block.LastDevice()) {
+        DecodeItem(block, descriptor->baseNumber, item, &values[i]);
+        position = k;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace velmo
