@@ -16,7 +16,17 @@ std::string Contact(char on) { return std::string(1, on) + ",0000000005,00000000
 
 class ReplyParserTest : public PacketTest {
  protected:
-  enum class Asked { kRead1DM, kRead2DM, kRead1TS, kRead2T, kRead1CTC, kWrite, kSet, kReset };
+  enum class Asked {
+    kReadHugeDM,
+    kRead1DM,
+    kRead2DM,
+    kRead1TS,
+    kRead2T,
+    kRead1CTC,
+    kWrite,
+    kSet,
+    kReset
+  };
 
   void BuildRequest(Asked request) {
     UseBlock(DataTypeInt16);
@@ -24,6 +34,9 @@ class ReplyParserTest : public PacketTest {
     ValueRecord off = IntegerValue(0);
     const ValueRecord* values = &on;
     switch (request) {
+      case Asked::kReadHugeDM:
+        packet_.BuildRead(32769, kDM, 0);  // 32769 x 6 + 1 taken modulo 2^16 would be 7.
+        break;
       case Asked::kRead1DM:
         packet_.BuildRead(1, kDM, 0);
         break;
@@ -75,6 +88,7 @@ TEST_F(ReplyParserTest, OnlyExactlyWellFormedRepliesAreGood) {
       {Asked::kWrite, "01234\r\n", false},  // Ends with LF, but a write is answered "OK".
       {Asked::kRead1DM, "OK\r\n", false},
       {Asked::kRead1DM, "01234\r\n", true},
+      {Asked::kReadHugeDM, "01234\r\n", false},
       {Asked::kRead1DM, "65535\r\n", true},
       {Asked::kRead1DM, "65536\r\n", false},
       {Asked::kRead1DM, "0000A\r\n", false},
