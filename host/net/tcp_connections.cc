@@ -26,15 +26,15 @@ int32_t TcpConnections::Connect(velmo::HostStringView address, int32_t port) {
   if (!started_) return 0;
   Key key(velmo::HostString(address), port);
   auto found = connections_.find(key);
-  if (found != connections_.end() && Healthy(found->second)) return found->second.handle;
+  if (found != connections_.end()) {
+    if (Healthy(found->second)) return found->second.handle;
+    found->second.socket.Close();
+  }
 
   Ipv4Endpoint peer;
   if (!ResolveEndpoint(address, port, &peer)) return 0;
   Socket socket = Socket::ConnectTcp(peer, static_cast<int>(timeoutMs_));
-  if (!socket.valid()) {
-    if (found != connections_.end()) found->second.socket.Close();
-    return 0;
-  }
+  if (!socket.valid()) return 0;
   if (found == connections_.end()) {
     found = connections_.emplace(std::move(key), Connection{nextHandle_++, Socket()}).first;
   }

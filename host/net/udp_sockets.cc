@@ -62,7 +62,8 @@ int32_t UdpSockets::SendTo(int32_t handle, velmo::HostStringView address, int32_
     IoStatus status = socket.ReceiveFrom(discarded, sizeof(discarded), &received, &source);
     if (status == IoStatus::kWouldBlock || status == IoStatus::kFailed) break;
   }
-  // A refusal reported now belongs to an earlier datagram; the send is tried once more.
+  // A refusal reported now belongs to an earlier datagram, and a full send buffer may drain:
+  // either way the send is tried once more.
   for (int attempt = 0; attempt < 2; ++attempt) {
     IoStatus status = socket.SendTo(peer, bytes, length);
     if (status == IoStatus::kDone) return 0;
