@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "host/net/hostnet.h"
 #include "host/support/support_status.h"
 
 namespace velmo {
@@ -62,6 +63,11 @@ constexpr StatusEntry kStatusTable[] = {
      "a header or address does not fit the buffer given for it"},
     {hostsupport::kSupportOutOfMemory, "no-memory",
      "the support library has no memory for the group's records"},
+    // What the network library writes into the status word of a UDP receive.
+    {kNetStatusUnknownSocket, "udp-unknown-socket", "UDP: the driver's socket is not open"},
+    {kNetStatusBadArgument, "udp-bad-argument", "UDP: the receive was given no buffer"},
+    {kNetStatusReceiveFailed, "udp-receive-failed",
+     "UDP: the system failed the wait for or the read of a reply"},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The status codes that reach the host's status word, in one table with one function that gives
-// each code's text. The codes of the driver-support library stand in the same table, so that a
-// host shows every code it can get back with its meaning. Constant data; thread-safe.
+// each code's text. The codes of the driver-support library and of the network library stand in
+// the same table, so that a host shows every code it can get back with its meaning. Constant
+// data; thread-safe.
 #ifndef VELMO_DRIVER_STATUS_CODES_H_
 #define VELMO_DRIVER_STATUS_CODES_H_
 
@@ -29,7 +30,7 @@ struct StatusEntry {
   const char* text;  // What the code means to the person running the plant.
 };
 
-// Every code of the table, the driver's first, then the support library's.
+// Every code of the table: the driver's, the support library's, the network library's.
 const StatusEntry* StatusTable(int* entryCount);
 
 // The text of `code`, or "unknown status" for a code outside the table.
