@@ -149,6 +149,8 @@ TEST_F(EntryPointTest, ColonFlagFollowsTheGroupStarts) {
   ASSERT_EQ(ReadStart(u"DM:0"), 1);
   EXPECT_TRUE(Driver().headerHasColon);
   NextGroup({0});
+  values[0].kind = ValueKindInteger;
+  values[0].value.integer = 7;
   fake::Network().tcpReplies = {"OK\r\n"};
   ASSERT_EQ(WriteItemStart(u"DM0"), 1);
   EXPECT_TRUE(Driver().headerHasColon);  // The item write leaves it alone.
