@@ -48,6 +48,7 @@ struct ParseResult {
 ParseResult ParseRequest(std::string_view bytes);
 
 // Serves a checked request against `memory` and returns the reply.
+// REQUIRES: `request` came from ParseRequest.
 std::string ExecuteRequest(const Request& request, DeviceMemory& memory);
 
 // ParseRequest, then ExecuteRequest or the error reply.

@@ -84,12 +84,12 @@ Simulator::Simulator(SimulatorOptions options)
 Simulator::~Simulator() { Stop(); }
 
 bool Simulator::Start(std::string* error) {
-  std::string reason;
-  stopping_ = false;
-  if (!Bind(&reason)) {
+  std::string reason = "already running";
+  if (acceptor_.joinable() || udpServer_.joinable() || !Bind(&reason)) {
     if (error != nullptr) *error = reason;
     return false;
   }
+  stopping_ = false;
   if (listener_.valid()) acceptor_ = std::thread(&Simulator::AcceptLoop, this);
   if (udp_.valid()) udpServer_ = std::thread(&Simulator::ServeUdp, this);
   return true;

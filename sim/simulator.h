@@ -47,8 +47,8 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
   ~Simulator();
 
-  // Binds and starts serving; false with the reason in *error (when not null) if it cannot.
-  // REQUIRES: not running.
+  // Binds and starts serving; false with the reason in *error (when not null) if it cannot or
+  // is running already.
   bool Start(std::string* error = nullptr);
   // Stops serving, closes every socket and joins every thread. Start may follow again.
   void Stop();

@@ -47,7 +47,8 @@ uint16_t LocalPort(const Socket& socket);
 enum class WaitResult { kReady, kTimeout, kFailed };
 WaitResult WaitReadable(const Socket& socket, int timeoutMs);
 
-// Not valid when no connection was waiting.
+// Not valid when no connection was waiting. A send on the connection gives up after a few seconds
+// in which the peer takes nothing.
 Socket Accept(const Socket& listener);
 // Bytes received; 0 when the peer closed; -1 on an error.
 int Receive(const Socket& socket, char* buffer, int capacity);

@@ -14,6 +14,8 @@ namespace velmosim {
 
 namespace {
 
+constexpr int kSendTimeoutSeconds = 2;
+
 int Fd(const Socket& socket) { return static_cast<int>(socket.handle()); }
 
 sockaddr_in Loopback(uint16_t port) {
@@ -97,7 +99,13 @@ WaitResult WaitReadable(const Socket& socket, int timeoutMs) {
 }
 
 Socket Accept(const Socket& listener) {
-  return Socket(accept4(Fd(listener), nullptr, nullptr, SOCK_CLOEXEC));
+  Socket socket(accept4(Fd(listener), nullptr, nullptr, SOCK_CLOEXEC));
+  if (socket.valid()) {
+    // A peer that stops reading must not hold a server thread in send() past Stop.
+    timeval timeout{kSendTimeoutSeconds, 0};
+    setsockopt(Fd(socket), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  }
+  return socket;
 }
 
 int Receive(const Socket& socket, char* buffer, int capacity) {

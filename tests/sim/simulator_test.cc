@@ -176,12 +176,16 @@ TEST_F(SimulatorTest, SplitReplyArrivesByteByByte) {
   TcpClient tcp(port());
   UdpClient udp(port());
 
+  auto sent = Clock::now();
   ASSERT_TRUE(tcp.Send("RDS DM00100.U 0001\r"));
-  std::string bytes = tcp.ReceiveSome();
-  auto firstByte = Clock::now();
-  for (int i = 0; i < 10 && bytes.find('\n') == std::string::npos; ++i) bytes += tcp.ReceiveSome();
+  std::string bytes;
+  int arrivals = 0;
+  for (; arrivals < 10 && bytes.find('\n') == std::string::npos; ++arrivals) {
+    bytes += tcp.ReceiveSome();
+  }
   EXPECT_EQ(bytes, "01234\r\n");
-  EXPECT_GE(MsSince(firstByte), 6 * 40);  // Six pauses between seven bytes.
+  EXPECT_GE(MsSince(sent), 6 * 40);  // Six pauses between seven bytes.
+  EXPECT_GE(arrivals, 2);
 
   // Over UDP each byte is a datagram of its own.
   ASSERT_TRUE(udp.Send("RDS DM00100.U 0001\r"));
