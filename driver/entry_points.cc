@@ -15,8 +15,8 @@
 namespace velmo {
 namespace {
 
-constexpr HostChar kDriverName[] = u"VELMO";
-constexpr HostChar kVersion[] = u"1.0";
+constexpr HostLiteral kDriverName("VELMO");
+constexpr HostLiteral kVersion("1.0");
 constexpr int32_t kShortUnits = 80;
 constexpr int32_t kLongUnits = 1024;
 constexpr size_t kHeaderRecordValueOffset = 296;
@@ -50,12 +50,12 @@ int32_t GroupWriteStatus(DriverInstance& driver) {
 
 int32_t OpenW(const void* openRecord, HostChar* version, int32_t* status) {
   *status = kStatusOk;
-  std::copy(std::begin(kVersion), std::end(kVersion), version);
+  std::copy(std::begin(kVersion.text), std::end(kVersion.text), version);
   const auto& record = *static_cast<const OpenRecord*>(openRecord);
   bool tcp = NamesTcp(record);
   Driver().plcInterface.GetTransport().Open(tcp, record.parameter);
   if (tcp) NetSetReceiveCallback(OnReceiveByte);
-  DrvRegister(kDriverName, reinterpret_cast<void**>(&groupDescriptor));
+  DrvRegister(kDriverName.text, reinterpret_cast<void**>(&groupDescriptor));
   return 1;
 }
 
@@ -151,7 +151,7 @@ int32_t WriteItemFinish(int32_t* status) {
 
 int32_t CompareAddress(intptr_t p1, intptr_t p2, intptr_t p3, intptr_t p4) {
   int32_t out[4] = {0, 0, 0, 0};
-  return DrvCompareAddress(kDriverName, p1, p3, p2, p4, &out[0], &out[1], &out[2], &out[3]);
+  return DrvCompareAddress(kDriverName.text, p1, p3, p2, p4, &out[0], &out[1], &out[2], &out[3]);
 }
 
 int32_t GetHeaderAddress(intptr_t p1, intptr_t p2, intptr_t p3, intptr_t p4, intptr_t p5,
@@ -160,7 +160,7 @@ int32_t GetHeaderAddress(intptr_t p1, intptr_t p2, intptr_t p3, intptr_t p4, int
   void* record2 = nullptr;
   int32_t error1 = 0;
   int32_t error2 = 0;
-  int32_t r = DrvGetHeaderAddress(kDriverName, p1, p3, p2, p4, p5, p6, kShortUnits, kLongUnits,
+  int32_t r = DrvGetHeaderAddress(kDriverName.text, p1, p3, p2, p4, p5, p6, kShortUnits, kLongUnits,
                                   &record1, &record2, &error1, &error2);
   if (error1 != 0 || error2 != 0 || record1 == nullptr || record2 == nullptr || r != 1) return r;
   return RecordValue(record1) == RecordValue(record2) ? 1 : 0;
@@ -240,15 +240,15 @@ int32_t VELMO_CALL UDrvWriteItemFinish(int32_t* status) {
 }
 
 int32_t VELMO_CALL UDrvValidHeaderW(intptr_t a) {
-  return Guarded(0, nullptr, [&] { return DrvValidHeader(velmo::kDriverName, a); });
+  return Guarded(0, nullptr, [&] { return DrvValidHeader(velmo::kDriverName.text, a); });
 }
 
 int32_t VELMO_CALL UDrvValidAddressW(intptr_t a, intptr_t b) {
-  return Guarded(0, nullptr, [&] { return DrvValidAddress(velmo::kDriverName, a, b); });
+  return Guarded(0, nullptr, [&] { return DrvValidAddress(velmo::kDriverName.text, a, b); });
 }
 
 int32_t VELMO_CALL UDrvValidAddressExW(intptr_t a) {
-  return Guarded(0, nullptr, [&] { return DrvValidAddressEx(velmo::kDriverName, a); });
+  return Guarded(0, nullptr, [&] { return DrvValidAddressEx(velmo::kDriverName.text, a); });
 }
 
 int32_t VELMO_CALL UDrvCompareAddressW(intptr_t p1, intptr_t p2, intptr_t p3, intptr_t p4) {

@@ -14,6 +14,16 @@ namespace velmo {
 using HostString = std::basic_string<HostChar>;
 using HostStringView = std::basic_string_view<HostChar>;
 
+// An ASCII literal as host text, converted at compile time, for the driver's fixed texts (its
+// name, its version, trace lines): `constexpr HostLiteral kName("VELMO");` then kName.text.
+template <size_t N>
+struct HostLiteral {
+  constexpr explicit HostLiteral(const char (&ascii)[N]) {
+    for (size_t i = 0; i < N; ++i) text[i] = static_cast<HostChar>(ascii[i]);
+  }
+  HostChar text[N] = {};
+};
+
 // The text up to its NUL; a null pointer gives the empty text.
 inline HostStringView ViewOf(const HostChar* text) {
   return text == nullptr ? HostStringView() : HostStringView(text);
@@ -24,14 +34,16 @@ inline HostStringView ViewOf(const HostChar* text) {
 // REQUIRES: capacity > 0.
 inline size_t WidenAscii(std::string_view ascii, HostChar* out, size_t capacity) {
   size_t n = ascii.size() < capacity - 1 ? ascii.size() : capacity - 1;
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<HostChar>(static_cast<unsigned char>(ascii[i]));
+  for (size_t i = 0; i < n; ++i)
+    out[i] = static_cast<HostChar>(static_cast<unsigned char>(ascii[i]));
   out[n] = 0;
   return n;
 }
 
 inline HostString WidenAscii(std::string_view ascii) {
   HostString wide(ascii.size(), HostChar(0));
-  for (size_t i = 0; i < ascii.size(); ++i) wide[i] = static_cast<HostChar>(static_cast<unsigned char>(ascii[i]));
+  for (size_t i = 0; i < ascii.size(); ++i)
+    wide[i] = static_cast<HostChar>(static_cast<unsigned char>(ascii[i]));
   return wide;
 }
 

@@ -18,7 +18,7 @@ std::atomic<VELMO_PacketData*> receivingPacket{nullptr};
 
 constexpr size_t kSourceAddressUnits = 64;
 constexpr uint64_t kNanosecondsPerMillisecond = 1000000;
-constexpr HostChar kTimeoutLine[] = u"Timeout";
+constexpr HostLiteral kTimeoutLine("Timeout");
 
 bool IsFromStation(const HostChar (&source)[kSourceAddressUnits], int32_t sourcePort,
                    const PLC_Node& node) {
@@ -115,7 +115,7 @@ bool PLCTransport::ExchangeUdp(int32_t handle, const PLC_Node& node, int32_t* st
     }
     uint64_t elapsedMs = (MonotonicNanoseconds() - startNs) / kNanosecondsPerMillisecond;
     if (elapsedMs >= NetUdpTimeout(handle)) {
-      NetTrace(kTimeoutLine);
+      NetTrace(kTimeoutLine.text);
       *status = kStatusUdpNoGoodReply;
       return false;
     }
