@@ -12,8 +12,8 @@
 namespace velmo {
 
 inline constexpr uint32_t kNotConnectedTick = 0xFFFFFFFFu;
-inline constexpr uint32_t kReconnectAgeMs = 600000;   // Ten minutes.
-inline constexpr uint32_t kIdleExpiryMs = 1800000;    // Thirty minutes.
+inline constexpr uint32_t kReconnectAgeMs = 600000;  // Ten minutes.
+inline constexpr uint32_t kIdleExpiryMs = 1800000;   // Thirty minutes.
 
 class PLC_Node {
  public:

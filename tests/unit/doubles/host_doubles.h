@@ -21,9 +21,9 @@ using velmo::HostString;
 
 struct SentRequest {
   bool tcp;
-  int32_t handle;        // TCP handle or UDP socket.
-  HostString address;    // UDP only.
-  int32_t port = 0;      // UDP only.
+  int32_t handle;      // TCP handle or UDP socket.
+  HostString address;  // UDP only.
+  int32_t port = 0;    // UDP only.
   std::string bytes;
 };
 
@@ -93,14 +93,15 @@ struct SupportDouble {
   std::vector<HostString> fillStations;
   std::vector<HostString> fillHeaders;
   std::vector<int32_t> fillItemCounts;
-  std::vector<std::vector<intptr_t>> fillItemEntries;  // The item address list of each fill.
-  std::vector<HostString> longTexts;  // Texts handed to DrvSetLongText.
+  std::vector<std::vector<intptr_t>> fillItemEntries;      // The item address list of each fill.
+  std::vector<HostString> longTexts;                       // Texts handed to DrvSetLongText.
   std::vector<std::vector<intptr_t>> validationArguments;  // Arguments of each Drv* query.
   std::vector<HostString> driverNames;  // The name passed to each named operation.
 
   // Answers of the remaining operations.
   int32_t releaseResult = 1;
-  int32_t queryResult = 1;  // DrvValidHeader, DrvValidAddress, DrvValidAddressEx, DrvCompareAddress.
+  int32_t queryResult =
+      1;  // DrvValidHeader, DrvValidAddress, DrvValidAddressEx, DrvCompareAddress.
   // DrvGetHeaderAddress: its result, the error words and the two records it hands out.
   int32_t headerAddressResult = 1;
   int32_t headerAddressError1 = 0;
