@@ -13,7 +13,7 @@ const char kUsage[] =
     "  --port N        port for TCP and UDP (default 8501; 0 picks a free one)\n"
     "  --tcp-only      serve TCP only\n"
     "  --udp-only      serve UDP only\n"
-    "  --fault SPEC    inject a fault; KIND[:ARG] is one of\n"
+    "  --fault RULE    inject a fault; RULE is KIND[:ARG][@RANGE], KIND[:ARG] one of\n"
     "                    delay:MS    reply after MS ms (default 500)\n"
     "                    noreply     no reply\n"
     "                    error:EN    reply EN, N a digit (default E1); the request is not served\n"
@@ -26,7 +26,7 @@ const char kUsage[] =
     "                  @RANGE limits it to requests naming devices of RANGE, e.g. @DM100-199\n"
     "  --fault-rate P  share of requests that get each fault (0 to 1, default 1)\n"
     "  --seed S        seed of the fault draws (default 1)\n"
-    "  --animate SPEC  animate a device: DEVICE[:read|timer|wave[:MS]], e.g. DM100:wave:10000\n"
+    "  --animate ANIM  animate a device: DEVICE[:read|timer|wave[:MS]], e.g. DM100:wave:10000\n"
     "  --verbose       log every request and reply to standard error\n"
     "  --help          show this text\n";
 

@@ -264,10 +264,11 @@ void Simulator::ServeConnection(Connection* connection) {
 
   bool open = true;
   while (open && !stopping_) {
-    while (!late.empty() && late.begin()->first <= Clock::now()) {
+    while (open && !late.empty() && late.begin()->first <= Clock::now()) {
       open = SendAll(socket, late.begin()->second.bytes);
       late.erase(late.begin());
     }
+    if (!open) break;
     WaitResult ready = WaitReadable(socket, PollTimeout(late));
     if (ready == WaitResult::kFailed) break;
     if (ready == WaitResult::kTimeout) continue;
