@@ -13,15 +13,15 @@ HostStringView DeviceNameOf(const GroupDescriptor& descriptor) {
   return HostStringView(name, static_cast<size_t>(end - name));
 }
 
-void Trace(std::string_view line) {
-  HostChar wide[128];
-  WidenAscii(line, wide, std::size(wide));
-  NetTrace(wide);
+void TraceUnknownDevice() {
+  static constexpr HostLiteral kLine("[VELMO Error]: Unknown device type");
+  NetTrace(kLine.text);
 }
 
-void TraceUnknownDevice() { Trace("[VELMO Error]: Unknown device type"); }
-
-void TraceUnsupportedDatatype() { Trace("[VELMO Error]: Unsupported Datatype"); }
+void TraceUnsupportedDatatype() {
+  static constexpr HostLiteral kLine("[VELMO Error]: Unsupported Datatype");
+  NetTrace(kLine.text);
+}
 
 int32_t StatusOf(BuildOutcome outcome) {
   switch (outcome) {

@@ -5,7 +5,6 @@
 #define VELMO_SERVICES_SERVICE_SUPPORT_H_
 
 #include <cstdint>
-#include <string_view>
 
 #include "driver/host_records.h"
 #include "driver/host_text.h"
@@ -20,8 +19,7 @@ inline constexpr uint32_t kMaxDeviceNumber = 268435455;
 // The descriptor's device text up to its NUL, never reaching past the record's field.
 HostStringView DeviceNameOf(const GroupDescriptor& descriptor);
 
-// Writes one ASCII line to the host's trace log.
-void Trace(std::string_view line);
+// The trace lines of a refused request.
 void TraceUnknownDevice();
 void TraceUnsupportedDatatype();
 
