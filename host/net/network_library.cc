@@ -18,16 +18,27 @@ struct Library {
   NetReceiveCallback callback = nullptr;
 };
 
-// Never destroyed: the driver's own static destructors still call into the library at unload.
-Library& TheLibrary() {
-  static Library* library = new Library;
-  return *library;
+// Created on first use and destroyed only when the library itself is unloaded (after the
+// process's static destructors and the finalizers of every library that depends on this one), so
+// the driver's own static destructors can still call in at unload. A call after that finds no
+// library and does nothing.
+Library* library = nullptr;
+bool unloaded = false;
+
+__attribute__((destructor)) void DestroyLibrary() {
+  delete library;
+  library = nullptr;
+  unloaded = true;
 }
 
 template <typename Result, typename Call>
 Result Guarded(Result onFailure, Call call) noexcept {
   try {
-    return call(TheLibrary());
+    if (library == nullptr) {
+      if (unloaded) return onFailure;
+      library = new Library;
+    }
+    return call(*library);
   } catch (...) {
     return onFailure;
   }
@@ -35,10 +46,10 @@ Result Guarded(Result onFailure, Call call) noexcept {
 
 template <typename Call>
 void Guarded(Call call) noexcept {
-  try {
-    call(TheLibrary());
-  } catch (...) {
-  }
+  Guarded(0, [&](Library& lib) {
+    call(lib);
+    return 0;
+  });
 }
 
 }  // namespace
