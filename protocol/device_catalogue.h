@@ -22,6 +22,9 @@ enum DeviceUnit : uint8_t {
 // Row number of a device type: 0 to 24, or NoDevice.
 using DeviceIndex = uint8_t;
 inline constexpr DeviceIndex NoDevice = 25;
+// The timer and counter rows, whose contacts are set and reset one at a time.
+inline constexpr DeviceIndex kRowT = 6;
+inline constexpr DeviceIndex kRowC = 7;
 inline constexpr int kDeviceRowCount = 25;
 
 struct DeviceNameRow {

@@ -242,7 +242,10 @@ void VELMO_PacketData::StoreReplyValues(uint32_t offset, DeviceIndex device, uin
     if (p + characters > received || (j + 1) * unitBytes > block.dataSize) return;
     uint8_t* out = data + j * unitBytes;
     if (unit == UnitBit) {
-      out[0] = reply[p] == '1' ? 1 : 0;
+      // A timer or counter element opens with its contact; the "CTC" contacts come as a
+      // ten-digit number, on when it is not zero.
+      bool timerOrCounter = device == kRowT || device == kRowC;
+      out[0] = timerOrCounter ? (reply[p] == '1') : (DecimalValue(reply + p, characters) != 0);
       continue;
     }
     uint32_t value = DecimalValue(reply + p, characters);

@@ -298,6 +298,13 @@ TEST_F(ReplyParserTest, StoresWordsAndDoubleWordsInTheBlockLayout) {
        1,
        2,
        {1}},
+      {"CTC contacts are on when their number is not zero",
+       DataTypeBit,
+       kCTC,
+       "0000000001 0000000000\r\n",
+       0,
+       2,
+       {1, 0}},
   };
   for (const Case& c : cases) {
     UseBlock(c.dataType);
