@@ -27,6 +27,13 @@ struct ReadStart {
   int32_t status = 0;  // The status word the start left.
 };
 
+// How the latest write start ended, so that its finish never reports success for a write that
+// failed before any reply could set the packet status.
+struct WriteStart {
+  bool failed = false;
+  int32_t status = 0;  // The status word the start left.
+};
+
 class DriverInstance {
  public:
   DriverInstance();
@@ -39,6 +46,7 @@ class DriverInstance {
   PLCMultiWriter groupWriter;
   PLCInterface plcInterface;
   ReadStart lastReadStart;
+  WriteStart lastWriteStart;
 };
 
 // The driver object of the exported entry points.

@@ -108,44 +108,66 @@ int32_t ReadGroupFinish(void* values, int32_t* status) {
   return 1;
 }
 
+// The status of a write finish: the packet's, and when that is good but the start failed before
+// a reply could say so, the start's own status (5 when it left none).
+int32_t WriteFinishStatus(const DriverInstance& driver, int32_t packetStatus) {
+  const WriteStart& start = driver.lastWriteStart;
+  if (packetStatus != kStatusOk || !start.failed) return packetStatus;
+  return start.status != kStatusOk ? start.status : kStatusBadReply;
+}
+
 int32_t WriteGroupStart(const HostChar* station, const HostChar* header, const intptr_t* items,
                         void* values, int32_t itemCount, int32_t* status) {
   DriverInstance& driver = Driver();
+  driver.lastWriteStart = {true, kStatusDriverFault};  // Until the start returns normally.
   int32_t filled = DrvFillGroup(station, header, items, itemCount);
   *status = filled;
-  if (filled != 0) return 0;
+  if (filled != 0) {
+    driver.lastWriteStart = {true, filled};
+    return 0;
+  }
   driver.headerHasColon = ContainsColon(header);
   IPLCMultiWriter& writer = driver.groupWriter;
   if (!writer.WriteGroup(station, groupDescriptor, static_cast<ValueRecord*>(values), status)) {
+    driver.lastWriteStart = {true, *status};
     return 0;
   }
+  driver.lastWriteStart = {false, kStatusOk};
   int32_t s = GroupWriteStatus(driver);
   if (s != kStatusOk) *status = s;
   return 1;
 }
 
 int32_t WriteGroupFinish(int32_t* status) {
-  *status = GroupWriteStatus(Driver());
+  DriverInstance& driver = Driver();
+  *status = WriteFinishStatus(driver, GroupWriteStatus(driver));
   return 1;
 }
 
 int32_t WriteItemStart(const HostChar* station, const HostChar* header, intptr_t item, void* value,
                        int32_t* status) {
   DriverInstance& driver = Driver();
+  driver.lastWriteStart = {true, kStatusDriverFault};  // Until the start returns normally.
   const intptr_t items[1] = {item};
   int32_t filled = DrvFillGroup(station, header, items, 1);
   *status = filled;
-  if (filled != 0) return 0;
-  IPLCWriter& writer = driver.itemWriter;
-  if (!writer.WriteItem(station, groupDescriptor, static_cast<ValueRecord*>(value), status)) {
+  if (filled != 0) {
+    driver.lastWriteStart = {true, filled};
     return 0;
   }
+  IPLCWriter& writer = driver.itemWriter;
+  if (!writer.WriteItem(station, groupDescriptor, static_cast<ValueRecord*>(value), status)) {
+    driver.lastWriteStart = {true, *status};
+    return 0;
+  }
+  driver.lastWriteStart = {false, kStatusOk};
   *status = kStatusOk;
   return 1;
 }
 
 int32_t WriteItemFinish(int32_t* status) {
-  *status = Driver().plcInterface.packet().status;
+  DriverInstance& driver = Driver();
+  *status = WriteFinishStatus(driver, driver.plcInterface.packet().status);
   return 1;
 }
 

@@ -290,6 +290,39 @@ TEST_F(EntryPointTest, FinishOfAStartThatFailedWithoutAStatusReportsABadReply) {
   EXPECT_NE(values[0].kind, ValueKindInteger);
 }
 
+// A write finish never reports success for a start that failed before any reply set the packet
+// status (which still says 0 from the last good exchange).
+TEST_F(EntryPointTest, WriteFinishOfAFailedStartReportsTheStart) {
+  struct Case {
+    const char* what;
+    bool reachable;
+    int32_t dataType;
+    int32_t kind;
+    int32_t finishStatus;
+  };
+  const Case cases[] = {
+      {"unreachable station", false, DataTypeInt16, ValueKindInteger, kStatusUnreachable},
+      {"value of no kind", true, DataTypeInt16, ValueKindNone, kStatusUnconvertibleValue},
+      {"unsupported data type, no status", true, 6, ValueKindInteger, kStatusBadReply},
+  };
+  for (const Case& c : cases) {
+    for (bool group : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (group ? ", group write" : ", item write"));
+      fake::ResetHostDoubles();
+      Open(u"TCP");
+      Driver().plcInterface.packet().status = kStatusOk;
+      fake::Network().connectHandle = c.reachable ? 1 : 0;
+      NextGroup({0}, c.dataType);
+      values[0].kind = c.kind;
+      values[0].value.integer = 7;
+      ASSERT_EQ(group ? WriteGroupStart() : WriteItemStart(), 0);
+      EXPECT_TRUE(fake::Network().requests.empty());
+      EXPECT_EQ(group ? UDrvWriteGroupFinish(&status) : UDrvWriteItemFinish(&status), 1);
+      EXPECT_EQ(status, c.finishStatus);
+    }
+  }
+}
+
 TEST_F(EntryPointTest, FaultInsideACallBecomesAFailedCall) {
   Open(u"TCP");
   NextGroup({0});
