@@ -72,8 +72,8 @@ int32_t WriteUnitsPerRequest(DeviceIndex device, bool tcpCapped) {
   int32_t limit = row.writeLimit;
   if (tcpCapped) limit = std::min(limit, kTcpWriteCap);
   int32_t charactersPerUnit = row.unit == UnitDoubleWord ? 11 : 6;
-  int32_t fit = (static_cast<int32_t>(kPacketBufferSize) - kLongestWriteHead - 1) /
-                charactersPerUnit;
+  int32_t fit =
+      (static_cast<int32_t>(kPacketBufferSize) - kLongestWriteHead - 1) / charactersPerUnit;
   return std::max(1, std::min(limit, fit));
 }
 
@@ -202,8 +202,7 @@ int32_t BlockWriter::Emit(BuildOutcome outcome, bool send) {
 
 bool BlockWriter::Exchange() {
   int32_t word = *status_;
-  bool ok = plcInterface_->GetTransport().Exchange(handle_, node_, &word,
-                                                    &plcInterface_->packet());
+  bool ok = plcInterface_->GetTransport().Exchange(handle_, node_, &word, &plcInterface_->packet());
   if (!failed_) *status_ = word;
   if (!ok) failed_ = true;
   return ok;

@@ -24,7 +24,7 @@ enum class WriteForm {
   kString,    // The string's words, in as many "WRS" requests of consecutive words as it takes.
   kContact,   // "ST" or "RS" of one "T" or "C" contact.
   kRelayBit,  // "ST" or "RS" of one relay of a relay channel.
-  kWordBit,   // One bit of a data word: a read of the word, then a write with only that bit changed.
+  kWordBit,  // One bit of a data word: a read of the word, then a write with only that bit changed.
 };
 
 WriteForm WriteFormOf(DeviceIndex device, int32_t dataType);
@@ -63,8 +63,7 @@ class BlockWriter {
  private:
   int32_t Run(DeviceBlock& block, const ValueRecord* values, bool send);
   int32_t RunString(DeviceBlock& block, DeviceIndex device, const ValueRecord* values, bool send);
-  int32_t RunWordBit(DeviceBlock& block, DeviceIndex device, const ValueRecord* values,
-                     bool send);
+  int32_t RunWordBit(DeviceBlock& block, DeviceIndex device, const ValueRecord* values, bool send);
   // Sends the request in the packet when `send`; 0, or the status that refuses the request.
   int32_t Emit(BuildOutcome outcome, bool send);
   bool Exchange();

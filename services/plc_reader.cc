@@ -86,11 +86,13 @@ bool PLCReader::ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status) {
     *status = kStatusUnknownDevice;
     return false;
   }
+  // The group's first item decides whether the group can be read at all; a later item of an
+  // unsupported type is read with the rest and decodes as None.
+  if (!blocks_.front()->IsSupportedType()) {
+    TraceUnsupportedDatatype();
+    return false;
+  }
   for (const auto& block : blocks_) {
-    if (!block->IsSupportedType()) {
-      TraceUnsupportedDatatype();
-      return false;
-    }
     if (block->dataType == DataTypeString && block->subAddress <= 0) {
       *status = kStatusStringLengthZero;
       return false;

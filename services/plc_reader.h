@@ -46,9 +46,9 @@ class PLCReader : public IPLCReader {
 
   // Reads the plan, run by run; a run whose devices exceed one request's limit (the read limit,
   // or what the 6001-byte reply buffer holds) is read with several requests. Refuses an unknown
-  // device type (-46), an unsupported data type and a String of no length (-45) before any
-  // request. Returns false at the first request that fails: the runs before it keep their data,
-  // the blocks of the rest keep none.
+  // device type (-46), a first item of an unsupported data type and a String of no length (-45)
+  // before any request. Returns false at the first request that fails: the runs before it keep
+  // their data, the blocks of the rest keep none.
   bool ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status);
 
   const std::vector<std::unique_ptr<DeviceBlock>>& blocks() const { return blocks_; }
@@ -56,8 +56,8 @@ class PLCReader : public IPLCReader {
  private:
   // The end of the run that begins at block `first`, and the run's last device in *last.
   size_t RunEnd(size_t first, int64_t unitsPerRequest, int64_t* last) const;
-  bool ReadRun(size_t first, size_t end, int64_t last, DeviceIndex device,
-               int64_t unitsPerRequest, int32_t handle, VELMO_Node* node, int32_t* status);
+  bool ReadRun(size_t first, size_t end, int64_t last, DeviceIndex device, int64_t unitsPerRequest,
+               int32_t handle, VELMO_Node* node, int32_t* status);
   // Stores the part of block that the reply of the request for `count` devices from `from` holds.
   void StoreShare(DeviceBlock& block, DeviceIndex device, int64_t from, int64_t count);
 

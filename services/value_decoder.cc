@@ -192,7 +192,8 @@ void DecodeItem(const DeviceBlock& block, int32_t baseNumber, const ItemRecord& 
   uint32_t dword;
   switch (item.dataType) {
     case DataTypeBit:
-      if (GetBit(values, p, item.subAddress, &dword)) SetInteger(value, static_cast<int32_t>(dword));
+      if (GetBit(values, p, item.subAddress, &dword))
+        SetInteger(value, static_cast<int32_t>(dword));
       break;
     case DataTypeInt8:
       if (GetByte(values, p, &byte)) SetInteger(value, static_cast<int8_t>(byte));

@@ -48,8 +48,7 @@ bool GetDword(const DeviceValues& values, int64_t p, uint32_t* out);
 // of a four-byte character, in `units` with their number in *unitCount. Continuation bytes are not
 // checked; a byte that starts no sequence (0x80 to 0xBF) stands for the unit of its own value.
 // REQUIRES: bytes is not null when length > 0; unitCount is not null.
-size_t DecodeUtf8Unit(const uint8_t* bytes, size_t length, HostChar (&units)[2],
-                      size_t* unitCount);
+size_t DecodeUtf8Unit(const uint8_t* bytes, size_t length, HostChar (&units)[2], size_t* unitCount);
 
 // Fills `value` from `block`, which holds the item's device: Integer, Real, Text, or a text of
 // more than 81 bytes handed to DrvSetLongText (cut to 1024 bytes, strictly converted, the empty

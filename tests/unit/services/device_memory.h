@@ -46,17 +46,17 @@ class DeviceMemory {
 
   static const Kind* KindOf(const std::string& text, size_t* nameLength) {
     static const Kind kinds[] = {
-        {"R", Form::kWord, false, 2},       {"B", Form::kWord, true, 1},
-        {"MR", Form::kWord, false, 2},      {"LR", Form::kWord, false, 2},
-        {"CR", Form::kWord, false, 2},      {"VB", Form::kWord, true, 1},
-        {"T", Form::kContact, false, 0},    {"C", Form::kContact, false, 0},
-        {"TS", Form::kDoubleWord, false, 0}, {"CS", Form::kDoubleWord, false, 0},
-        {"TC", Form::kDoubleWord, false, 0}, {"CC", Form::kDoubleWord, false, 0},
-        {"DM", Form::kWord, false, 0},      {"EM", Form::kWord, false, 0},
-        {"FM", Form::kWord, false, 0},      {"ZF", Form::kWord, false, 0},
-        {"TM", Form::kWord, false, 0},      {"CM", Form::kWord, false, 0},
-        {"W", Form::kWord, true, 0},        {"VM", Form::kWord, false, 0},
-        {"Z", Form::kDoubleWord, false, 0}, {"AT", Form::kDoubleWord, false, 0},
+        {"R", Form::kWord, false, 2},         {"B", Form::kWord, true, 1},
+        {"MR", Form::kWord, false, 2},        {"LR", Form::kWord, false, 2},
+        {"CR", Form::kWord, false, 2},        {"VB", Form::kWord, true, 1},
+        {"T", Form::kContact, false, 0},      {"C", Form::kContact, false, 0},
+        {"TS", Form::kDoubleWord, false, 0},  {"CS", Form::kDoubleWord, false, 0},
+        {"TC", Form::kDoubleWord, false, 0},  {"CC", Form::kDoubleWord, false, 0},
+        {"DM", Form::kWord, false, 0},        {"EM", Form::kWord, false, 0},
+        {"FM", Form::kWord, false, 0},        {"ZF", Form::kWord, false, 0},
+        {"TM", Form::kWord, false, 0},        {"CM", Form::kWord, false, 0},
+        {"W", Form::kWord, true, 0},          {"VM", Form::kWord, false, 0},
+        {"Z", Form::kDoubleWord, false, 0},   {"AT", Form::kDoubleWord, false, 0},
         {"CTH", Form::kDoubleWord, false, 0},
     };
     const Kind* best = nullptr;
@@ -75,9 +75,7 @@ class DeviceMemory {
     if (digits.empty()) return false;
     uint64_t value = 0;
     for (char c : digits) {
-      int digit = c >= '0' && c <= '9'   ? c - '0'
-                  : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                : -1;
+      int digit = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
       if (digit < 0) return false;
       value = value * (hex ? 16 : 10) + digit;
       if (value > 0xFFFFFFFFu) return false;

@@ -54,58 +54,57 @@ TEST_P(PlanTest, ReadsTheGroupWithTheseRequests) {
 const int32_t kInt16 = DataTypeInt16;
 const int32_t kString = DataTypeString;
 
-INSTANTIATE_TEST_SUITE_P(
-    Reader, PlanTest,
-    ::testing::Values(
-        PlanCase{"TouchingItemsMerge", u"DM", 100,
-                 {Item(kInt16, 0, 0), Item(kInt16, 1, 1), Item(kInt16, 2, 2)}, 1,
-                 {"RDS DM00100.U 0003"}},
-        PlanCase{"GapWithinOneRequest", u"DM", 100, {Item(kInt16, 0, 0), Item(kInt16, 5, 5)}, 2,
-                 {"RDS DM00100.U 0006"}},
-        PlanCase{"FirstAndLastOfTheReadLimit", u"DM", 0,
-                 {Item(kInt16, 0, 0), Item(kInt16, 999, 999)}, 2, {"RDS DM00000.U 1000"}},
-        PlanCase{"OneBeyondTheReadLimit", u"DM", 0, {Item(kInt16, 0, 0), Item(kInt16, 1000, 1000)},
-                 2, {"RDS DM00000.U 0001", "RDS DM01000.U 0001"}},
-        PlanCase{"MergeStaysTwoShortOfTheLimit", u"DM", 0,
-                 {Item(kInt16, 0, 997), Item(kInt16, 998, 998)}, 2, {"RDS DM00000.U 0999"}},
-        PlanCase{"FallingOrder", u"DM", 100, {Item(kInt16, 5, 5), Item(kInt16, 0, 0)}, 2,
-                 {"RDS DM00105.U 0001", "RDS DM00100.U 0001"}},
-        PlanCase{"ItemJustBeforeABlockDoesNotMergeIntoIt", u"DM", 100,
-                 {Item(kInt16, 5, 5), Item(kInt16, 4, 4)}, 2,
-                 {"RDS DM00105.U 0001", "RDS DM00104.U 0001"}},
-        PlanCase{"StringWordsFromItsLength", u"DM", 100, {Item(kString, 0, 0, 10, 10)}, 1,
-                 {"RDS DM00100.U 0005"}},
-        PlanCase{"Int32WithoutSpanReadsBothWords", u"DM", 100, {Item(DataTypeInt32, 0, 0)}, 1,
-                 {"RDS DM00100.U 0002"}},
-        PlanCase{"TypesMergeOnlyWithTheirOwnButShareARequest", u"DM", 100,
-                 {Item(kInt16, 0, 0), Item(kString, 1, 1, 4, 4), Item(kInt16, 3, 3)}, 3,
-                 {"RDS DM00100.U 0004"}},
-        PlanCase{"StringsNeverMerge", u"DM", 100,
-                 {Item(kString, 0, 0, 2, 2), Item(kString, 1, 1, 2, 2)}, 2,
-                 {"RDS DM00100.U 0002"}},
-        PlanCase{"ReadLimitTwo", u"CTH", 0, {Item(kInt16, 0, 0), Item(kInt16, 1, 1)}, 2,
-                 {"RDS CTH0.D 2"}},
-        PlanCase{"Contacts", u"T", 0, {Item(DataTypeBit, 0, 0), Item(DataTypeBit, 2, 2)}, 2,
-                 {"RDS T0000.D 003"}},
-        PlanCase{"HexNumberedBaseIsTheDeviceNumber", u"B", 256, {Item(DataTypeBit, 0, 0, 3)}, 1,
-                 {"RDS B1000.U 0001"}},
-        // Larger than one request: split into requests of consecutive devices.
-        PlanCase{"ItemOfManyDevices", u"DM", 0, {Item(kInt16, 0, 1023)}, 1,
-                 {"RDS DM00000.U 1000", "RDS DM01000.U 0024"}},
-        PlanCase{"LongStringOnDoubleWords", u"TS", 0, {Item(kString, 0, 0, 1024, 1024)}, 1,
-                 {"RDS TS0000.D 120", "RDS TS0120.D 120", "RDS TS0240.D 016"}},
-        PlanCase{"MergeGrownPastTheLimit", u"DM", 0,
-                 {Item(kInt16, 0, 900), Item(kInt16, 901, 1100)}, 1,
-                 {"RDS DM00000.U 1000", "RDS DM01000.U 0101"}},
-        // Numbers of the host's records are not trusted to bound the work.
-        PlanCase{"HugeSpanIsBounded", u"DM", 0, {Item(kInt16, 0, INT_MAX)}, 1,
-                 {"RDS DM00000.U 1000", "RDS DM01000.U 0024"}},
-        PlanCase{"HugeStringIsCutToTheLongestText", u"DM", 0,
-                 {Item(kString, 0, 0, INT_MAX, INT_MAX)}, 1, {"RDS DM00000.U 0512"}},
-        PlanCase{"NegativeSpanReadsOneDevice", u"DM", 10, {Item(kInt16, 0, -50)}, 1,
-                 {"RDS DM00010.U 0001"}},
-        PlanCase{"EmptyGroup", u"DM", 0, {}, 0, {}}),
-    [](const auto& param) { return std::string(param.param.name); });
+const PlanCase kPlanCases[] = {
+    PlanCase("TouchingItemsMerge", u"DM", 100,
+             {Item(kInt16, 0, 0), Item(kInt16, 1, 1), Item(kInt16, 2, 2)}, 1,
+             {"RDS DM00100.U 0003"}),
+    PlanCase("GapWithinOneRequest", u"DM", 100, {Item(kInt16, 0, 0), Item(kInt16, 5, 5)}, 2,
+             {"RDS DM00100.U 0006"}),
+    PlanCase("FirstAndLastOfTheReadLimit", u"DM", 0, {Item(kInt16, 0, 0), Item(kInt16, 999, 999)},
+             2, {"RDS DM00000.U 1000"}),
+    PlanCase("OneBeyondTheReadLimit", u"DM", 0, {Item(kInt16, 0, 0), Item(kInt16, 1000, 1000)}, 2,
+             {"RDS DM00000.U 0001", "RDS DM01000.U 0001"}),
+    PlanCase("MergeStaysTwoShortOfTheLimit", u"DM", 0,
+             {Item(kInt16, 0, 997), Item(kInt16, 998, 998)}, 2, {"RDS DM00000.U 0999"}),
+    PlanCase("FallingOrder", u"DM", 100, {Item(kInt16, 5, 5), Item(kInt16, 0, 0)}, 2,
+             {"RDS DM00105.U 0001", "RDS DM00100.U 0001"}),
+    PlanCase("ItemJustBeforeABlockDoesNotMergeIntoIt", u"DM", 100,
+             {Item(kInt16, 5, 5), Item(kInt16, 4, 4)}, 2,
+             {"RDS DM00105.U 0001", "RDS DM00104.U 0001"}),
+    PlanCase("StringWordsFromItsLength", u"DM", 100, {Item(kString, 0, 0, 10, 10)}, 1,
+             {"RDS DM00100.U 0005"}),
+    PlanCase("Int32WithoutSpanReadsBothWords", u"DM", 100, {Item(DataTypeInt32, 0, 0)}, 1,
+             {"RDS DM00100.U 0002"}),
+    PlanCase("TypesMergeOnlyWithTheirOwnButShareARequest", u"DM", 100,
+             {Item(kInt16, 0, 0), Item(kString, 1, 1, 4, 4), Item(kInt16, 3, 3)}, 3,
+             {"RDS DM00100.U 0004"}),
+    PlanCase("StringsNeverMerge", u"DM", 100,
+             {Item(kString, 0, 0, 2, 2), Item(kString, 1, 1, 2, 2)}, 2, {"RDS DM00100.U 0002"}),
+    PlanCase("ReadLimitTwo", u"CTH", 0, {Item(kInt16, 0, 0), Item(kInt16, 1, 1)}, 2,
+             {"RDS CTH0.D 2"}),
+    PlanCase("Contacts", u"T", 0, {Item(DataTypeBit, 0, 0), Item(DataTypeBit, 2, 2)}, 2,
+             {"RDS T0000.D 003"}),
+    PlanCase("HexNumberedBaseIsTheDeviceNumber", u"B", 256, {Item(DataTypeBit, 0, 0, 3)}, 1,
+             {"RDS B1000.U 0001"}),
+    // Larger than one request: split into requests of consecutive devices.
+    PlanCase("ItemOfManyDevices", u"DM", 0, {Item(kInt16, 0, 1023)}, 1,
+             {"RDS DM00000.U 1000", "RDS DM01000.U 0024"}),
+    PlanCase("LongStringOnDoubleWords", u"TS", 0, {Item(kString, 0, 0, 1024, 1024)}, 1,
+             {"RDS TS0000.D 120", "RDS TS0120.D 120", "RDS TS0240.D 016"}),
+    PlanCase("MergeGrownPastTheLimit", u"DM", 0, {Item(kInt16, 0, 900), Item(kInt16, 901, 1100)}, 1,
+             {"RDS DM00000.U 1000", "RDS DM01000.U 0101"}),
+    // Numbers of the host's records are not trusted to bound the work.
+    PlanCase("HugeSpanIsBounded", u"DM", 0, {Item(kInt16, 0, INT_MAX)}, 1,
+             {"RDS DM00000.U 1000", "RDS DM01000.U 0024"}),
+    PlanCase("HugeStringIsCutToTheLongestText", u"DM", 0, {Item(kString, 0, 0, INT_MAX, INT_MAX)},
+             1, {"RDS DM00000.U 0512"}),
+    PlanCase("NegativeSpanReadsOneDevice", u"DM", 10, {Item(kInt16, 0, -50)}, 1,
+             {"RDS DM00010.U 0001"}),
+    PlanCase("EmptyGroup", u"DM", 0, {}, 0, {}),
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, PlanTest, ::testing::ValuesIn(kPlanCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ReaderTest, EveryItemGetsTheValueOfItsOwnTypeAtItsOwnDevice) {
   OpenTcp();
@@ -118,7 +117,7 @@ TEST_F(ReaderTest, EveryItemGetsTheValueOfItsOwnTypeAtItsOwnDevice) {
   Group group(u"DM", 100,
               {Item(DataTypeInt16, 0, 0), Item(DataTypeString, 1, 2, 3, 3),
                Item(DataTypeFloat32, 3, 4), Item(DataTypeBit, 5, 5, 3), Item(DataTypeBit, 5, 5, 2),
-               Item(DataTypeUInt16, 0, 0), Item(26, 1, 1)});
+               Item(DataTypeUInt16, 0, 0), Item(26, 1, 1), Item(6, 2, 2)});
   ASSERT_TRUE(Read(group));
   EXPECT_EQ(Requests(), std::vector<std::string>{"RDS DM00100.U 0006"});
   std::vector<ValueRecord> values = Finish(group);
@@ -131,6 +130,8 @@ TEST_F(ReaderTest, EveryItemGetsTheValueOfItsOwnTypeAtItsOwnDevice) {
   EXPECT_EQ(values[4].value.integer, 0);
   EXPECT_EQ(values[5].value.integer, 65534);
   EXPECT_EQ(values[6].kind, ValueKindNone);
+  EXPECT_EQ(values[7].kind, ValueKindNone);
+  EXPECT_TRUE(TraceLines().empty());
 }
 
 TEST_F(ReaderTest, EveryDeviceOfARunIsDecodedAtItsOwnPosition) {
@@ -226,17 +227,17 @@ TEST_P(ReadRefusalTest, RefusesBeforeAnyRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReadRefusalTest,
-    ::testing::Values(
-        RefusalCase{"UnknownDevice", u"XX", {Item(DataTypeInt16, 0, 0)}, kStatusUnknownDevice,
-                    {"[VELMO Error]: Unknown device type"}},
-        RefusalCase{"UnsupportedTypeAfterAGoodItem", u"DM",
-                    {Item(DataTypeInt16, 0, 0), Item(6, 1, 1)}, kStatusOk,
-                    {"[VELMO Error]: Unsupported Datatype"}},
-        RefusalCase{"StringOfLengthZero", u"DM",
-                    {Item(DataTypeInt16, 0, 0), Item(DataTypeString, 5, 5, 0, 4)},
-                    kStatusStringLengthZero, {}},
-        RefusalCase{"StringOfNegativeLength", u"DM", {Item(DataTypeString, 0, 0, -4, 4)},
-                    kStatusStringLengthZero, {}}),
+    ::testing::Values(RefusalCase("UnknownDevice", u"XX", {Item(DataTypeInt16, 0, 0)},
+                                  kStatusUnknownDevice, {"[VELMO Error]: Unknown device type"}),
+                      RefusalCase("UnsupportedFirstItem", u"DM",
+                                  {Item(6, 0, 0), Item(DataTypeInt16, 1, 1)}, kStatusOk,
+                                  {"[VELMO Error]: Unsupported Datatype"}),
+                      RefusalCase("StringOfLengthZero", u"DM",
+                                  {Item(DataTypeInt16, 0, 0), Item(DataTypeString, 5, 5, 0, 4)},
+                                  kStatusStringLengthZero, {}),
+                      RefusalCase("StringOfNegativeLength", u"DM",
+                                  {Item(DataTypeString, 0, 0, -4, 4)}, kStatusStringLengthZero,
+                                  {})),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ReaderTest, AStartThatCannotReachTheStationLeavesNoEarlierDataToDecode) {

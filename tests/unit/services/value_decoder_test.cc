@@ -54,7 +54,8 @@ struct NumberCase {
   double expected;
 };
 
-class DecodeNumberTest : public ValueDecoderTest, public ::testing::WithParamInterface<NumberCase> {};
+class DecodeNumberTest : public ValueDecoderTest,
+                         public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(DecodeNumberTest, ReadsTheItemsOwnDeviceByItsOwnType) {
   const NumberCase& c = GetParam();
@@ -79,40 +80,40 @@ const std::vector<uint8_t> kContacts = {0, 1, 1};
 INSTANTIATE_TEST_SUITE_P(
     Decoder, DecodeNumberTest,
     ::testing::Values(
-        NumberCase{"Int16", u"DM", 3, kWords, 2, DataTypeInt16, 1, 0, ValueKindInteger, -2},
-        NumberCase{"UInt16", u"DM", 3, kWords, 2, DataTypeUInt16, 1, 0, ValueKindInteger, 65534},
-        NumberCase{"UInt8", u"DM", 3, kWords, 2, DataTypeUInt8, 0, 0, ValueKindInteger, 0x34},
-        NumberCase{"Int8Positive", u"DM", 3, kWords, 2, DataTypeInt8, 0, 0, ValueKindInteger, 52},
-        NumberCase{"Int8Negative", u"DM", 3, kWords, 2, DataTypeInt8, 1, 0, ValueKindInteger, -2},
-        NumberCase{"Int32", u"DM", 7, kMinusTwo, 2, DataTypeInt32, 0, 0, ValueKindInteger, -2},
-        NumberCase{"UInt32AboveInt32", u"DM", 9, kMinusTwo, 2, DataTypeUInt32, 0, 0,
-                   ValueKindInteger, 2147483647},
-        NumberCase{"Float32", u"DM", 11, kOne, 2, DataTypeFloat32, 0, 0, ValueKindReal, 1.0},
-        NumberCase{"BitSeventeenIsBitOneOfTheNextWord", u"DM", 0, {0, 0, 0, 0, 0, 0, 2, 0}, 4,
-                   DataTypeBit, 2, 17, ValueKindInteger, 1},
-        NumberCase{"BitOfARelayChannelInAnInt16Group", u"R", 3, {0x00, 0x80}, 1, DataTypeBit, 0,
-                   15, ValueKindInteger, 1},
-        NumberCase{"ThirdDoubleWordAsFloat32", u"TS", 11, kDoubleWords, 3, DataTypeFloat32, 2, 0,
-                   ValueKindReal, 1.5},
-        NumberCase{"SecondDoubleWordAsInt32", u"TS", 7, kDoubleWords, 3, DataTypeInt32, 1, 0,
-                   ValueKindInteger, -2},
-        NumberCase{"SecondDoubleWordAsUInt16", u"TS", 5, kDoubleWords, 3, DataTypeUInt16, 1, 0,
-                   ValueKindInteger, 65534},
-        NumberCase{"BitTwoOfADoubleWord", u"TS", 0, kDoubleWords, 3, DataTypeBit, 0, 2,
-                   ValueKindInteger, 1},
-        NumberCase{"BitThirtyThreeIsBitOneOfTheNextDoubleWord", u"TS", 0, kDoubleWords, 3,
-                   DataTypeBit, 0, 33, ValueKindInteger, 1},
-        NumberCase{"SecondContact", u"T", 0, kContacts, 3, DataTypeBit, 1, 0, ValueKindInteger, 1},
-        NumberCase{"FirstContact", u"T", 0, kContacts, 3, DataTypeBit, 0, 0, ValueKindInteger, 0},
+        NumberCase("Int16", u"DM", 3, kWords, 2, DataTypeInt16, 1, 0, ValueKindInteger, -2),
+        NumberCase("UInt16", u"DM", 3, kWords, 2, DataTypeUInt16, 1, 0, ValueKindInteger, 65534),
+        NumberCase("UInt8", u"DM", 3, kWords, 2, DataTypeUInt8, 0, 0, ValueKindInteger, 0x34),
+        NumberCase("Int8Positive", u"DM", 3, kWords, 2, DataTypeInt8, 0, 0, ValueKindInteger, 52),
+        NumberCase("Int8Negative", u"DM", 3, kWords, 2, DataTypeInt8, 1, 0, ValueKindInteger, -2),
+        NumberCase("Int32", u"DM", 7, kMinusTwo, 2, DataTypeInt32, 0, 0, ValueKindInteger, -2),
+        NumberCase("UInt32AboveInt32", u"DM", 9, kMinusTwo, 2, DataTypeUInt32, 0, 0,
+                   ValueKindInteger, 2147483647),
+        NumberCase("Float32", u"DM", 11, kOne, 2, DataTypeFloat32, 0, 0, ValueKindReal, 1.0),
+        NumberCase("BitSeventeenIsBitOneOfTheNextWord", u"DM", 0, {0, 0, 0, 0, 0, 0, 2, 0}, 4,
+                   DataTypeBit, 2, 17, ValueKindInteger, 1),
+        NumberCase("BitOfARelayChannelInAnInt16Group", u"R", 3, {0x00, 0x80}, 1, DataTypeBit, 0, 15,
+                   ValueKindInteger, 1),
+        NumberCase("ThirdDoubleWordAsFloat32", u"TS", 11, kDoubleWords, 3, DataTypeFloat32, 2, 0,
+                   ValueKindReal, 1.5),
+        NumberCase("SecondDoubleWordAsInt32", u"TS", 7, kDoubleWords, 3, DataTypeInt32, 1, 0,
+                   ValueKindInteger, -2),
+        NumberCase("SecondDoubleWordAsUInt16", u"TS", 5, kDoubleWords, 3, DataTypeUInt16, 1, 0,
+                   ValueKindInteger, 65534),
+        NumberCase("BitTwoOfADoubleWord", u"TS", 0, kDoubleWords, 3, DataTypeBit, 0, 2,
+                   ValueKindInteger, 1),
+        NumberCase("BitThirtyThreeIsBitOneOfTheNextDoubleWord", u"TS", 0, kDoubleWords, 3,
+                   DataTypeBit, 0, 33, ValueKindInteger, 1),
+        NumberCase("SecondContact", u"T", 0, kContacts, 3, DataTypeBit, 1, 0, ValueKindInteger, 1),
+        NumberCase("FirstContact", u"T", 0, kContacts, 3, DataTypeBit, 0, 0, ValueKindInteger, 0),
         // Values that need a device outside the block, or a type without a conversion.
-        NumberCase{"Int32OnTheLastWord", u"DM", 7, kMinusTwo, 2, DataTypeInt32, 1, 0,
-                   ValueKindNone, 0},
-        NumberCase{"BeforeTheBlock", u"DM", 3, kWords, 2, DataTypeInt16, -1, 0, ValueKindNone, 0},
-        NumberCase{"BitBeyondTheBlock", u"DM", 0, kWords, 2, DataTypeBit, 0, 32, ValueKindNone, 0},
-        NumberCase{"NegativeBit", u"DM", 0, kWords, 2, DataTypeBit, 0, -1, ValueKindNone, 0},
-        NumberCase{"DeviceOutsideTheCountInsideTheBuffer", u"DM", 3, kWords, 1, DataTypeInt16, 1,
-                   0, ValueKindNone, 0},
-        NumberCase{"TypeWithoutConversion", u"DM", 26, kWords, 2, 26, 0, 0, ValueKindNone, 0}),
+        NumberCase("Int32OnTheLastWord", u"DM", 7, kMinusTwo, 2, DataTypeInt32, 1, 0, ValueKindNone,
+                   0),
+        NumberCase("BeforeTheBlock", u"DM", 3, kWords, 2, DataTypeInt16, -1, 0, ValueKindNone, 0),
+        NumberCase("BitBeyondTheBlock", u"DM", 0, kWords, 2, DataTypeBit, 0, 32, ValueKindNone, 0),
+        NumberCase("NegativeBit", u"DM", 0, kWords, 2, DataTypeBit, 0, -1, ValueKindNone, 0),
+        NumberCase("DeviceOutsideTheCountInsideTheBuffer", u"DM", 3, kWords, 1, DataTypeInt16, 1, 0,
+                   ValueKindNone, 0),
+        NumberCase("TypeWithoutConversion", u"DM", 26, kWords, 2, 26, 0, 0, ValueKindNone, 0)),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ValueDecoderTest, BlockWithoutDataGivesNoneForEveryType) {
@@ -148,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Utf8Case{"NoBytes", {}, 0, u""}, Utf8Case{"Ascii", {'A', 'B'}, 1, u"A"},
                       Utf8Case{"TwoBytes", {0xC3, 0xA9}, 2, u"\u00E9"},
                       Utf8Case{"ThreeBytes", {0xE2, 0x82, 0xAC}, 3, u"\u20AC"},
-                      Utf8Case{"FourBytesAsSurrogatePair", {0xF0, 0x9F, 0x98, 0x80}, 4,
-                               u"\U0001F600"},
+                      Utf8Case{
+                          "FourBytesAsSurrogatePair", {0xF0, 0x9F, 0x98, 0x80}, 4, u"\U0001F600"},
                       Utf8Case{"LoneContinuationByte", {0x80}, 1, u"\u0080"},
                       Utf8Case{"NulByte", {0x00, 'A'}, 1, std::u16string(1, u'\0')},
                       Utf8Case{"TwoByteSequenceCutShort", {0xC3}, 0, u""},
@@ -177,7 +178,10 @@ TEST_F(ValueDecoderTest, ShortTextsStayInTheRecord) {
     std::u16string text;
   } cases[] = {
       {"Hello", u"DM", 2, "HELLO", 5, u"HELLO"},
-      {"NonAscii", u"DM", 2, "\xC3\xA9" "AB", 4, u"\u00E9AB"},
+      {"NonAscii", u"DM", 2,
+       "\xC3\xA9"
+       "AB",
+       4, u"\u00E9AB"},
       {"Emoji", u"DM", 2, "\xF0\x9F\x98\x80!", 5, u"\U0001F600!"},
       {"EndsAtNul", u"DM", 2, std::string("AB\0CD", 5), 5, u"AB"},
       {"DoubleWordRow", u"TS", 4, "ABCDEF", 6, u"ABCDEF"},
