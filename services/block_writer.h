@@ -1,8 +1,7 @@
-// The requests of one write block, shared by the item writer and the group writer: how a block's
-// values go out (a "WRS" run, a string in slices of consecutive words, a contact or relay set or
-// reset, a bit of a data word), and a BlockWriter that builds them all without sending any, so
-// that a write is refused before its first request, then builds and sends them. A BlockWriter
-// borrows the PLCInterface and lives for one write call. Not thread-safe.
+// The requests of one write block, shared by both writers: a "WRS" run, a string in slices of
+// consecutive words, a contact or relay set or reset, or a bit of a data word. A BlockWriter builds
+// them without sending (to refuse a write before its first request), then builds and sends them.
+// It borrows the PLCInterface for one write call. Not thread-safe.
 #ifndef VELMO_SERVICES_BLOCK_WRITER_H_
 #define VELMO_SERVICES_BLOCK_WRITER_H_
 

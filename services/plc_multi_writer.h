@@ -1,9 +1,7 @@
-// The group writer: writes the values of a whole group. Items of one data type that follow each
-// other without gap or overlap join into runs of one "WRS" each, within the write limit and the
-// request buffer; strings, contacts and bits go out item by item. Every request of the group is
-// built once before the first is sent, so that a group with a value it cannot write is refused
-// whole. Reaches the controller only through the PLCInterface it is given, which it does not
-// own; keeps nothing between calls. Not thread-safe: the host calls one entry point at a time.
+// The group writer: writes a whole group, items of one data type that follow each other without
+// gap or overlap joined into runs of one "WRS" each; every request is built once before the first
+// is sent, so that a group with a value it cannot write is refused whole. Borrows the
+// PLCInterface and keeps nothing between calls. Not thread-safe.
 #ifndef VELMO_SERVICES_PLC_MULTI_WRITER_H_
 #define VELMO_SERVICES_PLC_MULTI_WRITER_H_
 

@@ -42,7 +42,7 @@ PLCReader::PLCReader(PLCInterface* plcInterface) : plcInterface_(plcInterface) {
 PLCReader::~PLCReader() = default;
 
 bool PLCReader::StartRead(const HostChar* station, GroupDescriptor* descriptor, int32_t* status) {
-  blocks_.clear();
+  DiscardPlan();
   VELMO_Node* node = nullptr;
   int32_t handle = plcInterface_->GetNode(HostString(ViewOf(station)), &node, status);
   if (handle == 0) return false;
@@ -51,8 +51,13 @@ bool PLCReader::StartRead(const HostChar* station, GroupDescriptor* descriptor, 
   return ReadBlocks(handle, node, status);
 }
 
-void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
+void PLCReader::DiscardPlan() {
   blocks_.clear();
+  plcInterface_->packet().currentBlock = nullptr;
+}
+
+void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
+  DiscardPlan();
   if (descriptor.itemCount <= 0 || descriptor.items == nullptr) return;
   HostStringView device = DeviceNameOf(descriptor);
   const DeviceRow& row = GetDeviceRow(DeviceIndexOfName(device));

@@ -1,9 +1,7 @@
-// The block reader: plans a read group as device blocks, reads them with as few "RDS" requests as
-// the read limits allow, and at the finish decodes each item from the data that its own start
-// read. Each block carries its own item's data type and merges only with a touching neighbour of
-// the same type; runs of one request group blocks of any types. Owns the blocks of its latest
-// plan; reaches the controller only through the PLCInterface it is given, which it does not own.
-// Not thread-safe: the host calls one entry point at a time.
+// The block reader: plans a read group as device blocks of each item's own data type, reads them
+// in runs of as few "RDS" requests as the read limits allow, and decodes each item at the finish.
+// Owns the blocks of its latest plan; borrows the PLCInterface. Not thread-safe: the host calls
+// one entry point at a time.
 #ifndef VELMO_SERVICES_PLC_READER_H_
 #define VELMO_SERVICES_PLC_READER_H_
 
@@ -56,6 +54,8 @@ class PLCReader : public IPLCReader {
  private:
   // The end of the run that begins at block `first`, and the run's last device in *last.
   size_t RunEnd(size_t first, int64_t unitsPerRequest, int64_t* last) const;
+  // Empties the plan, leaving the packet pointing at none of its blocks.
+  void DiscardPlan();
   bool ReadRun(size_t first, size_t end, int64_t last, DeviceIndex device, int64_t unitsPerRequest,
                int32_t handle, VELMO_Node* node, int32_t* status);
   // Stores the part of block that the reply of the request for `count` devices from `from` holds.

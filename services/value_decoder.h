@@ -1,9 +1,7 @@
-// The value decoder: turns the values that a read kept in a device block into the host's value
-// record of one item, by the item's own data type, at the item's own device. A block's data holds
-// one value per device from the block's first device on, 1, 2 or 4 bytes wide by the row's unit
-// (a contact, a word, a double word), least significant byte first; a String block keeps each
-// value's most significant byte first, so that its bytes are the text in order. Stateless; the
-// long-text path calls the driver-support library.
+// The value decoder: turns the values that a read kept in a device block into one item's value
+// record, by the item's own type at the item's own device. A block's data holds 1, 2 or 4 bytes
+// per device by the row's unit, least significant first (String blocks: most significant first,
+// so their bytes are the text in order). Stateless.
 #ifndef VELMO_SERVICES_VALUE_DECODER_H_
 #define VELMO_SERVICES_VALUE_DECODER_H_
 
