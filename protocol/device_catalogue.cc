@@ -114,4 +114,14 @@ size_t FormatDeviceNumber(DeviceIndex index, uint32_t number, char (&out)[kPiece
   return kept;
 }
 
+bool DeviceNumberFits(DeviceIndex index, uint32_t number) {
+  const DeviceRow& row = GetDeviceRow(index);
+  if (row.numberFormat == nullptr) return false;
+  bool wide = row.wideThreshold != 0 && number >= row.wideThreshold;
+  char text[kPieceSize];
+  int length = std::snprintf(text, sizeof text, wide ? row.wideFormat : row.numberFormat,
+                             static_cast<int>(number));
+  return length > 0 && static_cast<size_t>(length) <= (wide ? row.wideWidth : row.numberWidth);
+}
+
 }  // namespace velmo

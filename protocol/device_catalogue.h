@@ -69,6 +69,10 @@ inline constexpr size_t kPieceSize = 12;
 // width (0 for NoDevice, which has no number format).
 size_t FormatDeviceNumber(DeviceIndex index, uint32_t number, char (&out)[kPieceSize]);
 
+// Whether `number` fits the width of its row's number text. A number that does not would be cut
+// on the wire and name another device, so no request is built for it.
+bool DeviceNumberFits(DeviceIndex index, uint32_t number);
+
 }  // namespace velmo
 
 #endif  // VELMO_PROTOCOL_DEVICE_CATALOGUE_H_

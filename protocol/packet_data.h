@@ -52,6 +52,7 @@ enum class BuildOutcome {
   kUnconvertibleValue,  // None, Text or NaN for a number; anything but a text for a string.
   kNotSingle,           // BuildSetReset with a count other than 1.
   kNoSuchRelay,         // BuildRelaySetReset on a row without relays, or a bit above 15.
+  kNumberTooWide,       // The device number has more digits than its row's request text holds.
 };
 
 class VELMO_PacketData : public PacketData {

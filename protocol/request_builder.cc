@@ -207,6 +207,7 @@ BuildOutcome AppendStringBytes(VELMO_PacketData& packet, DeviceUnit unit, uint32
 
 BuildOutcome VELMO_PacketData::BuildRead(uint32_t count, DeviceIndex device, uint32_t number) {
   if (device >= NoDevice) return BuildOutcome::kUnknownDevice;
+  if (!DeviceNumberFits(device, number)) return BuildOutcome::kNumberTooWide;
   RequestHead head("RDS", device, number, count);
   StartRequest(*this);
   Append(*this, head.text(), head.size());
@@ -221,6 +222,7 @@ BuildOutcome VELMO_PacketData::BuildRead(uint32_t count, DeviceIndex device, uin
 BuildOutcome VELMO_PacketData::BuildWrite(uint32_t count, DeviceIndex device, uint32_t number,
                                           const ValueRecord*& values) {
   if (device >= NoDevice) return BuildOutcome::kUnknownDevice;
+  if (!DeviceNumberFits(device, number)) return BuildOutcome::kNumberTooWide;
   const DeviceRow& row = GetDeviceRow(device);
   int32_t dataType = currentBlock->dataType;
   RequestHead head("WRS", device, number, count);
@@ -301,6 +303,7 @@ BuildOutcome VELMO_PacketData::BuildRelaySetReset(DeviceIndex device, uint32_t c
   // The channel suffix names bit 0 of the channel; its width says how the bit is written.
   size_t bitWidth = std::strlen(row.channelSuffix);
   if (bitWidth == 0 || bit > 15) return BuildOutcome::kNoSuchRelay;
+  if (!DeviceNumberFits(device, channel)) return BuildOutcome::kNumberTooWide;
   StartRequest(*this);
   Append(*this, on ? "ST " : "RS ");
   Append(*this, row.wireName);

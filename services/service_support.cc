@@ -33,6 +33,7 @@ int32_t StatusOf(BuildOutcome outcome) {
     case BuildOutcome::kTooLong:
     case BuildOutcome::kNotSingle:
     case BuildOutcome::kNoSuchRelay:
+    case BuildOutcome::kNumberTooWide:
       break;
   }
   return kStatusItemOutOfRange;

@@ -12,7 +12,7 @@ namespace velmo::testing {
 namespace {
 
 constexpr DeviceIndex kR = 0, kB = 1, kMR = 2, kCR = 4, kVB = 5, kT = 6, kC = 7, kTS = 9, kDM = 13,
-                      kCM = 18, kW = 19, kVM = 20, kTRM = 22;
+                      kZF = 16, kCM = 18, kW = 19, kVM = 20, kTRM = 22;
 
 using Build = std::function<BuildOutcome(VELMO_PacketData&)>;
 
@@ -82,7 +82,6 @@ TEST_F(RequestBuilderTest, WorkedExamples) {
       {"read 4 TS 10", DataTypeInt16, Read(4, kTS, 10), "RDS TS0010.D 004", 45},
       {"read 1 TRM 3", DataTypeInt16, Read(1, kTRM, 3), "RDS AT3.D 1", 12},
       {"read 5 VM 123456", DataTypeInt16, Read(5, kVM, 123456), "RDS VM123456.U 0005", 31},
-      {"read 1 CM 12345", DataTypeInt16, Read(1, kCM, 12345), "RDS CM1234.U 0001", 7},
       {"write UInt16", DataTypeUInt16, Write(1, kDM, 200, {I(1234)}), "WRS DM00200.U 0001 01234",
        4},
       {"write Int16", DataTypeInt16, Write(3, kDM, 10, {I(-1), I(2), I(65535)}),
@@ -216,6 +215,14 @@ TEST_F(RequestBuilderTest, RefusedRequestsLeaveThePacketAsItWas) {
       {"relay of a word row", DataTypeBit, Relay(kDM, 0, 0, true), BuildOutcome::kNoSuchRelay},
       {"relay of a contact row", DataTypeBit, Relay(kT, 0, 0, true), BuildOutcome::kNoSuchRelay},
       {"relay bit 16", DataTypeBit, Relay(kR, 0, 16, true), BuildOutcome::kNoSuchRelay},
+      // Cut to its width, the number would name another device: CM12345 would go out as CM1234.
+      {"read CM 12345", DataTypeInt16, Read(1, kCM, 12345), BuildOutcome::kNumberTooWide},
+      {"write CR 100", DataTypeInt16, Write(1, kCR, 100, {IntegerValue(1)}),
+       BuildOutcome::kNumberTooWide},
+      {"string head ZF 1000000", DataTypeString, WriteString(1, kZF, 1000000, 2, u"A"),
+       BuildOutcome::kNumberTooWide},
+      {"relay of B channel 0x1000", DataTypeBit, Relay(kB, 0x1000, 0, true),
+       BuildOutcome::kNumberTooWide},
   };
   for (const Case& c : cases) {
     UseBlock(DataTypeInt16);
