@@ -131,10 +131,11 @@ int32_t VELMO_CALL NetUdpReceiveFrom(int32_t, HostChar* sourceAddress, int32_t* 
   if (!net.udpDatagrams.empty()) {
     datagram = net.udpDatagrams.front();
     net.udpDatagrams.pop_front();
-  } else if (net.responder && !net.requests.empty() && !net.requests.back().tcp) {
+  } else if (net.responder && net.udpAnsweredRequests < net.requests.size() &&
+             !net.requests.back().tcp) {
     const fake::SentRequest& last = net.requests.back();
     datagram = {last.address, last.port, net.responder(last.bytes)};
-    net.responder = nullptr;  // Once per request: the next exchange sets it again.
+    net.udpAnsweredRequests = net.requests.size();  // One answer per request.
   }
   if (datagram.bytes.empty()) {
     fake::Clock().monotonicNs += net.emptyReceiveAdvanceNs;

@@ -66,9 +66,10 @@ struct NetworkDouble {
   int32_t tcpSendResult = 0;
   int32_t tcpIncompleteResult = 1;
   // NetUdpReceiveFrom returns the next of udpDatagrams; when none is left and a responder is set,
-  // it answers the last request once from the address and port it was sent to.
+  // it answers each request once, from the address and port it was sent to.
   std::deque<Datagram> udpDatagrams;
   std::function<std::string(const std::string& request)> responder;
+  size_t udpAnsweredRequests = 0;  // Requests the responder has answered over UDP.
 };
 
 struct ClockDouble {
