@@ -55,6 +55,7 @@ int RunRead(const CommandContext& context, const std::vector<std::string>& opera
       outcome.ok = result.ok;
       if (result.ok) outcome.value = ShowValue(values[i]);
       outcome.status = result.status;
+      outcome.finishStatus = result.finishStatus;
       std::fprintf(context.out, "%s\n", TagJson(outcome).c_str());
     }
   } else if (result.ok) {

@@ -23,8 +23,8 @@ void Zero(std::vector<ValueRecord>* values) {
 }
 
 CallResult Outcome(int32_t started, int32_t startStatus, int32_t finishStatus) {
-  if (started != 1) return {false, startStatus};
-  return {finishStatus == 0, finishStatus};
+  if (started != 1) return {false, startStatus, finishStatus};
+  return {finishStatus == 0, finishStatus, finishStatus};
 }
 
 int32_t Count(size_t n) { return static_cast<int32_t>(n); }
@@ -46,8 +46,14 @@ std::string DescribeStatus(int32_t status) {
 }
 
 std::string DescribeFailure(const CallResult& result) {
-  if (result.status != 0) return DescribeStatus(result.status);
-  return "the driver reported a failure without a status code (see the trace log)";
+  std::string text =
+      result.status != 0
+          ? DescribeStatus(result.status)
+          : "the driver reported a failure without a status code (see the trace log)";
+  if (result.finishStatus != 0 && result.finishStatus != result.status) {
+    text += "; the finish reported " + DescribeStatus(result.finishStatus);
+  }
+  return text;
 }
 
 DriverSession::~DriverSession() {

@@ -19,13 +19,17 @@ namespace velmohost {
 struct CallResult {
   bool ok = false;     // The start succeeded and the finish reported status 0.
   int32_t status = 0;  // The start's status when it failed, otherwise the finish's.
+  // What the finish reported; after a failed start it tells why the last reply was bad (5: an
+  // error reply of the controller, 6: none came).
+  int32_t finishStatus = 0;
 };
 
 // The short name of a status in the one status table ("unreachable"); "unknown" outside it.
 std::string StatusName(int32_t status);
 // "status 8 (unreachable: the station is unreachable: no connection)", from the one status table.
 std::string DescribeStatus(int32_t status);
-// What a failed call reports: its status, or that it failed without one.
+// What a failed call reports: its status, or that it failed without one, and the finish's status
+// when that adds to it.
 std::string DescribeFailure(const CallResult& result);
 
 class DriverSession {

@@ -158,6 +158,7 @@ class Scan {
     outcome.ok = result.ok;
     outcome.value = shown;
     outcome.status = result.status;
+    outcome.finishStatus = result.finishStatus;
     std::fprintf(settings_.out, "%s\n", TagJson(outcome).c_str());
   }
 

@@ -17,6 +17,7 @@ std::string TagJson(const TagOutcome& outcome) {
   json += ",\"kind\":" + JsonString(outcome.ok ? outcome.value.kind : std::string("none"));
   json += std::string(",\"ok\":") + (outcome.ok ? "true" : "false");
   json += ",\"status\":" + std::to_string(outcome.status);
+  json += ",\"finishStatus\":" + std::to_string(outcome.finishStatus);
   bool silentFailure = !outcome.ok && outcome.status == 0;
   json += ",\"statusName\":" + JsonString(silentFailure ? "failed" : StatusName(outcome.status));
   json += ",\"statusText\":" + JsonString(silentFailure
