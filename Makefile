@@ -10,6 +10,13 @@ test: deps
 	cmake --build --preset test
 	ctest --preset test
 
+# CYCLES=0 scans until interrupted (Ctrl-C).
+CYCLES ?= 10
+run: deps
+	cmake --preset release
+	cmake --build --preset release --target velmo-host
+	build/release/bin/velmo-host scan examples/plant.tags --cycles $(CYCLES)
+
 deps:
 	@missing=""; \
 	for p in $(DEBIAN_PACKAGES); do \

@@ -193,11 +193,13 @@ class Scan {
     for (size_t g = 0; g < plan_.groups.size(); ++g) {
       const ScanGroup& group = plan_.groups[g];
       const GroupStats& stats = groups_[g];
+      const std::string& first = plan_.tags[group.tags.front()].entry.name;
+      std::string tags = group.tags.size() == 1
+                             ? "tag " + first
+                             : std::to_string(group.tags.size()) + " tags from " + first;
       std::string line = "group " + std::to_string(g + 1) + ": " + group.header + " at " +
-                         group.station + ", " + std::to_string(group.tags.size()) + " tags from " +
-                         plan_.tags[group.tags.front()].entry.name + ", calls " +
-                         std::to_string(stats.calls) + ", failures " +
-                         std::to_string(stats.failures);
+                         group.station + ", " + tags + ", calls " + std::to_string(stats.calls) +
+                         ", failures " + std::to_string(stats.failures);
       if (embedded_ != nullptr && group.station == embeddedStation_) {
         line += ", requests " + std::to_string(stats.requests);
       }
