@@ -1,6 +1,6 @@
 // Every data type written, checked in the controller's memory and read back, on a row of 16-bit
-// words (DM) and a row of 32-bit values (TS), item by item and as whole groups, over both
-// transports.
+// words (DM, and W with its hexadecimal numbers) and a row of 32-bit values (TS), item by item and
+// as whole groups, over both transports.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,6 +41,9 @@ const std::vector<TypeCase>& Cases() {
       {u"DM100", u"8:Float32", Real(1.5), Device::DM, 108, true, 0xFFFFFFFF, SingleBits(1.5f)},
       {u"DM100", u"10", Integer(4321), Device::DM, 110, false, 0xFFFF, 4321},
       {u"DM100", u"11.3", Integer(1), Device::DM, 111, false, 0xFFFF, 0x0008},
+      // W is numbered in hexadecimal: the base 0x1F0 and the offset 0xE name W1FE.
+      {u"W1F0", u"0:Int16", Integer(-2), Device::W, 0x1F0, false, 0xFFFF, 0xFFFE},
+      {u"W1F0", u"E:Float32", Real(0.25), Device::W, 0x1FE, true, 0xFFFFFFFF, SingleBits(0.25f)},
       {u"TS10", u"0:Int16", Integer(-1234), Device::TS, 10, true, 0xFFFF, 0xFB2E},
       {u"TS10", u"1:UInt16", Integer(65535), Device::TS, 11, true, 0xFFFF, 0xFFFF},
       {u"TS10", u"2:Int8", Integer(-5), Device::TS, 12, true, 0x00FF, 0x00FB},
@@ -102,7 +105,7 @@ TEST_P(DataTypesTest, GroupReadDecodesEveryItemAtItsOwnDevice) {
       memory().SetWord(c.device, c.number, static_cast<uint16_t>(c.stored));
     }
   }
-  for (const std::u16string header : {u"DM100", u"TS10"}) {
+  for (const std::u16string header : {u"DM100", u"W1F0", u"TS10"}) {
     SCOPED_TRACE(Utf8(header));
     std::vector<std::u16string> items;
     std::vector<const TypeCase*> cases;
@@ -119,7 +122,7 @@ TEST_P(DataTypesTest, GroupReadDecodesEveryItemAtItsOwnDevice) {
 }
 
 TEST_P(DataTypesTest, GroupWriteStoresEveryItemAtItsOwnDevice) {
-  for (const std::u16string header : {u"DM100", u"TS10"}) {
+  for (const std::u16string header : {u"DM100", u"W1F0", u"TS10"}) {
     SCOPED_TRACE(Utf8(header));
     std::vector<std::u16string> items;
     std::vector<const TypeCase*> cases;

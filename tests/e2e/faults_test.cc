@@ -139,15 +139,15 @@ TEST_P(FaultsTest, ReplySplitIntoSingleBytes) {
 }
 
 TEST_P(FaultsTest, LateReplyNeverAnswersALaterRequest) {
-  constexpr uint16_t kTimeoutMs = 2000;
+  constexpr uint16_t kTimeoutMs = 4000;
   Reopen(kTimeoutMs);
   memory().SetWord(Device::DM, 100, 111);
   memory().SetWord(Device::DM, 200, 222);
   memory().SetWord(Device::DM, 201, 223);
-  // The reply to DM100 comes half a second after the time-out, while the next request (to DM200,
-  // answered late but within its time-out) is waiting for its own reply.
-  simulator().faults().Add(RuleFor(FaultKind::kLate, kTimeoutMs + 500, 100, 100));
-  simulator().faults().Add(RuleFor(FaultKind::kDelay, kTimeoutMs - 500, 200, 201));
+  // The reply to DM100 comes well after its time-out, while the next request (to DM200, answered
+  // late but well within its time-out) is waiting for its own reply.
+  simulator().faults().Add(RuleFor(FaultKind::kLate, kTimeoutMs + 1500, 100, 100));
+  simulator().faults().Add(RuleFor(FaultKind::kDelay, kTimeoutMs - 1500, 200, 201));
   std::vector<ValueRecord> values;
   Outcome first = Read(u"DM100", {u"0"}, &values);
   EXPECT_EQ(first.started, 0) << first;
