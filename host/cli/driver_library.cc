@@ -23,7 +23,7 @@ std::unique_ptr<DriverLibrary> DriverLibrary::Load(const std::string& path, std:
     *error = "cannot load the driver library " + path + ": " + reason;
     return nullptr;
   }
-  std::unique_ptr<DriverLibrary> driver(new DriverLibrary(std::move(library), path));
+  std::unique_ptr<DriverLibrary> driver(new DriverLibrary(std::move(library)));
   const SharedLibrary& lib = *driver->library_;
   EntryPoints& api = driver->api_;
   std::string missing;

@@ -36,14 +36,11 @@ class DriverLibrary {
   static std::unique_ptr<DriverLibrary> Load(const std::string& path, std::string* error);
 
   const EntryPoints& api() const { return api_; }
-  const std::string& path() const { return path_; }
 
  private:
-  DriverLibrary(std::unique_ptr<SharedLibrary> library, std::string path)
-      : library_(std::move(library)), path_(std::move(path)) {}
+  explicit DriverLibrary(std::unique_ptr<SharedLibrary> library) : library_(std::move(library)) {}
 
   std::unique_ptr<SharedLibrary> library_;
-  std::string path_;
   EntryPoints api_{};
 };
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "sim/simulator.h"
+
 namespace velmohost {
 namespace {
 
@@ -65,15 +67,23 @@ velmosim::SimulatorOptions OnFreePort() {
 
 }  // namespace
 
-EmbeddedSimulator::EmbeddedSimulator() : simulator_(OnFreePort()) {}
+struct EmbeddedSimulator::State {
+  velmosim::Simulator simulator{OnFreePort()};
+};
+
+EmbeddedSimulator::EmbeddedSimulator() : state_(std::make_unique<State>()) {}
+
+EmbeddedSimulator::~EmbeddedSimulator() = default;
 
 bool EmbeddedSimulator::Start(std::string* error) {
-  FillDemonstration(simulator_.memory());
-  return simulator_.Start(error);
+  FillDemonstration(state_->simulator.memory());
+  return state_->simulator.Start(error);
 }
 
 std::string EmbeddedSimulator::station() const {
-  return "127.0.0.1:" + std::to_string(simulator_.port());
+  return "127.0.0.1:" + std::to_string(state_->simulator.port());
 }
+
+uint64_t EmbeddedSimulator::requests() const { return state_->simulator.stats().requests; }
 
 }  // namespace velmohost

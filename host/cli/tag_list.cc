@@ -4,6 +4,8 @@
 #include <map>
 #include <sstream>
 
+#include "host/cli/text_conversion.h"
+
 namespace velmohost {
 namespace {
 
@@ -62,6 +64,8 @@ bool ParseTagList(std::string_view contents, const std::string& fileName,
     }
     for (std::string_view field : fields) {
       if (!IsPrintable(field)) return fail("control character in '" + std::string(field) + "'");
+      HostString text;
+      if (!Utf8ToHost(field, &text)) return fail("a field that is not valid UTF-8");
     }
     TagEntry entry;
     entry.name = fields[0];

@@ -1,7 +1,7 @@
 // Tag list files for velmo-host's scan: one tag per line, "NAME ADDRESS [STATION]", fields
 // separated by blanks or tabs; blank lines and everything from a '#' that begins a field are
 // ignored. ADDRESS is a full tag address ("DM103.7:Bit"); STATION, when given, overrides the
-// default station for that tag. Pure parsing; thread-safe.
+// default station for that tag. The file is UTF-8. Pure parsing; thread-safe.
 #ifndef VELMO_HOST_CLI_TAG_LIST_H_
 #define VELMO_HOST_CLI_TAG_LIST_H_
 

@@ -213,6 +213,7 @@ TEST(VelmoHostErrors, BadTagListLineNamesFileAndLine) {
       {"a DM0\na DM1\n", ":2: the tag name 'a' is already used on line 1"},
       {"a DM0 127.0.0.1 extra\n", ":1: too many fields"},
       {"# nothing\n", ": the tag list holds no tags"},
+      {"caf\xE9 DM0\n", ":1: a field that is not valid UTF-8"},
   };
   const std::string list = TempPath("bad.tags");
   for (const Case& c : cases) {
