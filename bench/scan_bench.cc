@@ -1,0 +1,304 @@
+// Whole scans over loopback against an in-process velmo-sim, over TCP and over UDP. The driver
+// reads groups of 10, 100 and 1,000 "DM" words through its entry points (libvelmo with hostnet and
+// hostsupport); beside it a raw-socket client sends the same requests and only reads the replies
+// (the limit of one request at a time on this machine), and another client sends one request per
+// tag (what a driver without planning does). The three run in batches that take turns for a number
+// of rounds; each ratio is the median of its rounds' ratios. Prints one "scan:" line per case, then
+// the table.
+//
+//   velmo_scan_bench [--rounds N] [--batch-ms MS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bench/raw_client.h"
+#include "driver/entry_points.h"
+#include "driver/host_records.h"
+#include "host/net/hostnet.h"
+#include "sim/simulator.h"
+
+namespace velmo::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kReplyTimeoutMs = 5000;
+constexpr int kTagCounts[] = {10, 100, 1000};
+constexpr double kLimitGoal = 0.9;
+constexpr uint16_t kTagValue = 0x1234;  // Of every word that the scans read.
+
+struct Options {
+  int rounds = 15;
+  int batchMs = 40;
+};
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The driver as the host drives it: one read group of `tags` words from DM0, started and
+// finished through the entry points.
+class DriverScan {
+ public:
+  DriverScan(uint16_t port, int tags)
+      : station_(Wide("127.0.0.1:" + std::to_string(port))), values_(tags) {
+    for (int i = 0; i < tags; ++i) texts_.push_back(Wide(std::to_string(i)));
+    for (const std::u16string& text : texts_)
+      items_.push_back(reinterpret_cast<intptr_t>(text.c_str()));
+  }
+
+  bool operator()() {
+    int32_t startStatus = -1;
+    int32_t finishStatus = -1;
+    int32_t started = UDrvReadGroupStartW(station_.c_str(), u"DM0", items_.data(),
+                                          static_cast<int32_t>(items_.size()), &startStatus);
+    UDrvReadGroupFinishW(values_.data(), 0, &finishStatus);
+    return started == 1 && startStatus == 0 && finishStatus == 0;
+  }
+
+  // Whether every tag holds the value `word` after the last scan.
+  bool ValuesAre(int32_t word) const {
+    return std::all_of(values_.begin(), values_.end(), [word](const ValueRecord& value) {
+      return value.kind == ValueKindInteger && value.value.integer == word;
+    });
+  }
+
+ private:
+  std::u16string station_;
+  std::vector<std::u16string> texts_;
+  std::vector<intptr_t> items_;
+  std::vector<ValueRecord> values_;
+};
+
+bool OpenDriver(bool tcp) {
+  OpenRecord record{};
+  record.parameter = kReplyTimeoutMs;
+  std::memcpy(record.transportName, tcp ? u"TCP" : u"UDP", 4 * sizeof(char16_t));
+  HostChar version[8]{};
+  int32_t status = -1;
+  return UDrvOpenW(0, &record, version, &status) == 1 && status == 0;
+}
+
+// The request text of a velmo-sim log line: "<peer> <- <request> -> <reply>", escaped.
+std::string RequestOfLogLine(std::string_view line) {
+  size_t from = line.find(" <- ");
+  size_t to = line.find(" -> ");
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return {};
+  std::string_view escaped = line.substr(from + 4, to - from - 4);
+  std::string request;
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == 'r') {
+      request += '\r';
+      ++i;
+    } else {
+      request += escaped[i];
+    }
+  }
+  return request;
+}
+
+// The requests of one driver scan, as a velmo-sim of their own logs them.
+std::vector<std::string> RecordDriverRequests(int tags) {
+  std::mutex mutex;
+  std::vector<std::string> requests;
+  velmosim::SimulatorOptions options;
+  options.port = 0;
+  options.log = [&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    requests.push_back(RequestOfLogLine(line));
+  };
+  velmosim::Simulator recorder(options);
+  if (!recorder.Start()) return {};
+  DriverScan scan(recorder.port(), tags);
+  bool good = scan();
+  recorder.Stop();
+  if (!good) return {};
+  return requests;
+}
+
+// Scans per second of `batch` scans; 0 when a scan failed.
+double Rate(const std::function<bool()>& scan, int batch) {
+  auto start = Clock::now();
+  for (int i = 0; i < batch; ++i) {
+    if (!scan()) return 0;
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return seconds > 0 ? batch / seconds : 0;
+}
+
+// Scans that take about `ms` milliseconds, from a short trial run.
+int BatchFor(const std::function<bool()>& scan, int ms) {
+  auto start = Clock::now();
+  int scans = 0;
+  while (Clock::now() - start < std::chrono::milliseconds(std::max(ms / 4, 5)) && scans < 100000) {
+    if (!scan()) return 0;
+    ++scans;
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return std::max(1, static_cast<int>(scans / seconds * ms / 1000));
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Result {
+  const char* transport;
+  int tags;
+  double requests;
+  double driverRate;
+  double rawRate;
+  double perTagRate;
+  double limitRatio;
+  double perTagRatio;
+};
+
+bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& options,
+             Result* result) {
+  const char* transport = tcp ? "tcp" : "udp";
+  std::vector<std::string> requests = RecordDriverRequests(tags);
+  if (requests.empty()) {
+    std::fprintf(stderr, "scan: %s %d tags: the driver's requests could not be recorded\n",
+                 transport, tags);
+    return false;
+  }
+  std::vector<std::string> perTag;
+  for (int i = 0; i < tags; ++i) {
+    char request[32];
+    std::snprintf(request, sizeof request, "RDS DM%05d.U 0001\r", i);
+    perTag.emplace_back(request);
+  }
+  RawClient raw(tcp, simulator.port());
+  RawClient oneByOne(tcp, simulator.port());
+  if (!raw.valid() || !oneByOne.valid()) {
+    std::fprintf(stderr, "scan: %s: no raw-socket client\n", transport);
+    return false;
+  }
+  DriverScan driver(simulator.port(), tags);
+  std::function<bool()> clients[3] = {
+      [&] { return driver(); },
+      [&] {
+        for (const std::string& request : requests) {
+          if (!raw.Exchange(request)) return false;
+        }
+        return true;
+      },
+      [&] {
+        for (const std::string& request : perTag) {
+          if (!oneByOne.Exchange(request)) return false;
+        }
+        return true;
+      },
+  };
+  int batches[3];
+  for (int c = 0; c < 3; ++c) {
+    batches[c] = BatchFor(clients[c], options.batchMs);
+    if (batches[c] == 0) {
+      std::fprintf(stderr, "scan: %s %d tags: client %d failed\n", transport, tags, c);
+      return false;
+    }
+  }
+  uint64_t requestsBefore = simulator.stats().requests;
+  if (!driver()) return false;
+  double driverRequests = static_cast<double>(simulator.stats().requests - requestsBefore);
+  if (!driver.ValuesAre(kTagValue)) {
+    std::fprintf(stderr, "scan: %s %d tags: the driver read wrong values\n", transport, tags);
+    return false;
+  }
+
+  std::vector<double> rates[3];
+  std::vector<double> limitRatios;
+  std::vector<double> perTagRatios;
+  for (int round = 0; round < options.rounds; ++round) {
+    double rate[3];
+    for (int k = 0; k < 3; ++k) {
+      int c = (round + k) % 3;
+      rate[c] = Rate(clients[c], batches[c]);
+      if (rate[c] == 0) {
+        std::fprintf(stderr, "scan: %s %d tags: client %d failed\n", transport, tags, c);
+        return false;
+      }
+      rates[c].push_back(rate[c]);
+    }
+    limitRatios.push_back(rate[0] / rate[1]);
+    perTagRatios.push_back(rate[0] / rate[2]);
+  }
+  *result = {transport,           tags,
+             driverRequests,      Median(rates[0]),
+             Median(rates[1]),    Median(rates[2]),
+             Median(limitRatios), Median(perTagRatios)};
+  std::printf("scan: transport %s tags %d requests %.0f limit-ratio %.2f one-per-tag-ratio %.2f\n",
+              transport, tags, driverRequests, result->limitRatio, result->perTagRatio);
+  std::fflush(stdout);
+  return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    int value = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--rounds") == 0 && value > 0) options.rounds = value;
+    if (std::strcmp(argv[i], "--batch-ms") == 0 && value > 0) options.batchMs = value;
+  }
+  return options;
+}
+
+int Run(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  velmosim::SimulatorOptions simulatorOptions;
+  simulatorOptions.port = 0;
+  velmosim::Simulator simulator(simulatorOptions);
+  std::string error;
+  if (!simulator.Start(&error)) {
+    std::fprintf(stderr, "scan: no simulator: %s\n", error.c_str());
+    return 1;
+  }
+  for (int tags : kTagCounts) {
+    for (int i = 0; i < tags; ++i) {
+      simulator.memory().SetWord(velmosim::Device::DM, static_cast<uint32_t>(i), kTagValue);
+    }
+  }
+  std::vector<Result> results;
+  bool good = true;
+  for (bool tcp : {true, false}) {
+    if (!OpenDriver(tcp)) {
+      std::fprintf(stderr, "scan: the driver did not open\n");
+      return 1;
+    }
+    for (int tags : kTagCounts) {
+      Result result;
+      if (RunCase(tcp, tags, simulator, options, &result)) {
+        results.push_back(result);
+      } else {
+        good = false;
+      }
+    }
+    UDrvClose();
+  }
+  simulator.Stop();
+
+  std::printf(
+      "\n| transport | tags | requests | driver scans/s | raw-socket scans/s | "
+      "one-per-tag scans/s | limit ratio | one-per-tag ratio |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  bool goalMet = true;
+  for (const Result& r : results) {
+    std::printf("| %s | %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f |\n", r.transport, r.tags,
+                r.requests, r.driverRate, r.rawRate, r.perTagRate, r.limitRatio, r.perTagRatio);
+    if (r.tags >= 100 && r.limitRatio < kLimitGoal) goalMet = false;
+  }
+  std::printf("\nscan: goal limit-ratio >= %.2f for 100 and 1,000 tags over TCP and UDP: %s\n",
+              kLimitGoal, goalMet ? "met" : "NOT MET");
+  return good ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace velmo::bench
+
+int main(int argc, char** argv) { return velmo::bench::Run(argc, argv); }
