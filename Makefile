@@ -1,10 +1,12 @@
 # Front door of the project.
 #   make test   installs what is missing (as root), builds everything with the sanitizers, runs every suite
 #   make run    builds the release tree and scans an example tag list against the embedded simulator
+#   make bench  builds the release tree with the benchmarks and runs them: microbenchmarks, the
+#               allocation count, and whole scans over loopback with their table
 
 DEBIAN_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 
-.PHONY: test deps run
+.PHONY: test deps run bench
 test: deps
 	cmake --preset test
 	cmake --build --preset test
@@ -16,6 +18,14 @@ run: deps
 	cmake --preset release
 	cmake --build --preset release --target velmo-host
 	build/release/bin/velmo-host scan examples/plant.tags --cycles $(CYCLES)
+
+BENCH_DIR := build/release/bench
+bench: deps
+	cmake --preset release -DVELMO_BENCH=ON
+	cmake --build --preset release --target velmo_micro_bench velmo_allocation_count velmo_scan_bench
+	$(BENCH_DIR)/velmo_micro_bench --benchmark_min_time=0.2
+	$(BENCH_DIR)/velmo_allocation_count
+	$(BENCH_DIR)/velmo_scan_bench
 
 deps:
 	@missing=""; \
