@@ -1,13 +1,18 @@
 # Front door of the project.
-#   make test   installs what is missing (as root), builds everything with the sanitizers, runs every suite
+#   make test   installs what is missing (as root), builds the 32-bit Windows binaries and everything
+#               with the sanitizers, runs every suite (the Windows one under wine)
 #   make run    builds the release tree and scans an example tag list against the embedded simulator
 #   make bench  builds the release tree with the benchmarks and runs them: microbenchmarks, the
 #               allocation count, and whole scans over loopback with their table
 
 DEBIAN_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+# The 32-bit Windows build and its tests under wine (of the i386 architecture).
+WINDOWS_PACKAGES := g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 
-.PHONY: test deps run bench
-test: deps
+.PHONY: test deps deps-windows run bench
+test: deps-windows
+	cmake --preset windows
+	cmake --build --preset windows
 	cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
@@ -37,6 +42,25 @@ deps:
 	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	  else \
 	    echo "Missing Debian packages. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+deps-windows: deps
+	@missing=""; \
+	for p in $(WINDOWS_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	i386=yes; dpkg --print-foreign-architectures | grep -qx i386 || i386=no; \
+	if [ -n "$$missing" ] || [ $$i386 = no ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    if [ $$i386 = no ]; then dpkg --add-architecture i386 || exit 1; fi; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  else \
+	    echo "Missing the Windows cross build and wine. Install them with:"; \
+	    if [ $$i386 = no ]; then echo "  sudo dpkg --add-architecture i386"; fi; \
+	    echo "  sudo apt-get update"; \
 	    echo "  sudo apt-get install -y$$missing"; \
 	    exit 1; \
 	  fi; \
