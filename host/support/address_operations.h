@@ -16,8 +16,8 @@
 //
 // UDrvCompareAddressW(p1, p2, p3, p4) -> DrvCompareAddress(name, p1, p3, p2, p4, o1, o2, o3, o4)
 //   p1, p2: header and item address texts of tag A; p3, p4: those of tag B.
-//   Result 1 when the two tags can share one group (same device, same base and the same value
-//   layout: numbers, bits or strings), 0 when they cannot, or the refusal code of A, else of B.
+//   Result 1 when the two tags can share one group (same device and same base), 0 when they
+//   cannot, or the refusal code of A, else of B.
 //   Out-words (each may be null), written on a result of 0 or 1: o1, o2 the group keys of A and
 //   B (GroupKey below), o3, o4 their first device numbers (base + offset). The driver ignores
 //   them; they do not reach the host.
@@ -55,7 +55,7 @@ inline constexpr int kItemUnits = 1024;
 struct SplitRecord {
   HostChar header[kHeaderUnits];  // The group's header: device name and base 0.
   uint8_t reserved[136];
-  int32_t groupKey;           // Device code << 8 | layout (0 numbers, 1 bits, 2 strings).
+  int32_t groupKey;           // The device code.
   HostChar item[kItemUnits];  // The item address within the header.
 };
 

@@ -209,9 +209,6 @@ ItemRecord ToItemRecord(const SupportDevice& device, const Item& item) {
   return record;
 }
 
-int32_t GroupKey(const SupportDevice& device, const Item& item) {
-  int32_t layout = item.dataType == DataTypeBit ? 1 : item.dataType == DataTypeString ? 2 : 0;
-  return (int32_t{device.code} << 8) | layout;
-}
+int32_t GroupKey(const SupportDevice& device, const Item&) { return device.code; }
 
 }  // namespace hostsupport

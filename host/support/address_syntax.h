@@ -56,8 +56,8 @@ int32_t CheckRange(const SupportDevice& device, uint32_t base, const Item& item)
 // REQUIRES: CheckRange(device, base, item) == 0 for some base.
 ItemRecord ToItemRecord(const SupportDevice& device, const Item& item);
 
-// Equal for two items of one device that the driver can read in one group: the device code in
-// the high byte and the value layout (0 numbers, 1 bits, 2 strings) in the low byte.
+// Equal for two items that the driver can read in one group: the device code. The driver reads
+// and writes every item of a group by its own data type, so numbers, bits and strings mix.
 int32_t GroupKey(const SupportDevice& device, const Item& item);
 
 }  // namespace hostsupport

@@ -80,14 +80,14 @@ TEST(GetHeaderAddressTest, SplitsATagIntoTheHeaderOfItsDeviceAndItsItem) {
     const char* item;
     int32_t key;
   } kCases[] = {
-      {"DM103.7:Bit", "DM0", "103.7:Bit", 0x0001},
-      {"DM103", "DM0", "103", 0x0000},
-      {"DM500:String(20)", "DM0", "500:String(20)", 0x0002},
-      {"B1A0:Int32", "B0", "1A0:Int32", 0x8B00},
-      {"BA0.3", "B0", "A0.3", 0x8B01},
-      {"T5", "T0", "5", 0xE001},
-      {"CTH1", "CTH0", "1", 0x6500},
-      {"TRM7:Float32", "TRM0", "7:Float32", 0x6400},
+      {"DM103.7:Bit", "DM0", "103.7:Bit", 0x00},
+      {"DM103", "DM0", "103", 0x00},
+      {"DM500:String(20)", "DM0", "500:String(20)", 0x00},
+      {"B1A0:Int32", "B0", "1A0:Int32", 0x8B},
+      {"BA0.3", "B0", "A0.3", 0x8B},
+      {"T5", "T0", "5", 0xE0},
+      {"CTH1", "CTH0", "1", 0x65},
+      {"TRM7:Float32", "TRM0", "7:Float32", 0x64},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.tag);
@@ -112,7 +112,7 @@ TEST(GetHeaderAddressTest, SplitsATagIntoTheHeaderOfItsDeviceAndItsItem) {
   }
 }
 
-TEST(GetHeaderAddressTest, PairsShareAGroupWhenDeviceAndLayoutAgree) {
+TEST(GetHeaderAddressTest, PairsShareAGroupWhenTheirDeviceAgrees) {
   const struct {
     const char* a;
     const char* b;
@@ -120,7 +120,7 @@ TEST(GetHeaderAddressTest, PairsShareAGroupWhenDeviceAndLayoutAgree) {
   } kCases[] = {
       {"DM100", "DM7:Int32", true}, {"DM100", "DM100:Float32", true},
       {"DM100.1", "DM5.15", true},  {"DM1:String(4)", "DM9:String(80)", true},
-      {"DM100", "DM100.3", false},  {"DM100", "DM200:String(2)", false},
+      {"DM100", "DM100.3", true},   {"DM100", "DM200:String(2)", true},
       {"DM100", "EM100", false},    {"CTC1", "CTH1", false},
   };
   for (const auto& c : kCases) {
@@ -190,7 +190,7 @@ TEST(CompareAddressTest, TagsGivenAsHeaderAndItem) {
       {"DM100", "0", "DM100", "5:Int32", 1},
       {"DM100", "0.1", "DM100", "7.2", 1},
       {"B10", "F:String(3)", "B10", "0:String(8)", 1},
-      {"DM100", "0", "DM100", "0.1", 0},
+      {"DM100", "0", "DM100", "0.1", 1},
       {"DM100", "0", "DM0", "100", 0},
       {"DM100", "0", "EM100", "0", 0},
       {"DM100", "x", "DM100", "0", kSupportBadNumber},
@@ -211,9 +211,9 @@ TEST(CompareAddressTest, TagsGivenAsHeaderAndItem) {
   EXPECT_EQ(
       DrvCompareAddress(kVelmo.get(), Text("W1F0").arg(), Text("W1F0").arg(), Text("F.3").arg(),
                         Text("10:Int16").arg(), &out[0], &out[1], &out[2], &out[3]),
-      0);
-  EXPECT_EQ(out[0], 0x1301);
-  EXPECT_EQ(out[1], 0x1300);
+      1);
+  EXPECT_EQ(out[0], 0x13);
+  EXPECT_EQ(out[1], 0x13);
   EXPECT_EQ(out[2], 0x1FF);
   EXPECT_EQ(out[3], 0x200);
   EXPECT_EQ(DrvCompareAddress(nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
