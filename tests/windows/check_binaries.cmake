@@ -26,6 +26,9 @@ set(system_dlls kernel32.dll msvcrt.dll ws2_32.dll user32.dll advapi32.dll)
 set(failures "")
 
 function(dump file out_listing)
+  if(NOT EXISTS "${OBJDUMP}")
+    message(FATAL_ERROR "i686-w64-mingw32-objdump is not installed: run make deps-windows")
+  endif()
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: build the windows preset first "
                         "(cmake --preset windows && cmake --build --preset windows)")

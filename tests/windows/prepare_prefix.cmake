@@ -6,7 +6,7 @@ if(EXISTS ${PREFIX}/system.reg)
 endif()
 foreach(tool WINEBOOT WINESERVER)
   if(NOT EXISTS "${${tool}}")
-    message(FATAL_ERROR "wine is not installed (no ${tool}): run make deps, or see README.md")
+    message(FATAL_ERROR "wine is not installed (no ${tool}): run make deps-windows")
   endif()
 endforeach()
 
