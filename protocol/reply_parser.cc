@@ -185,6 +185,13 @@ int32_t VELMO_PacketData::FeedByte(uint8_t b) {
     return result;
   }
   receiveBuffer[receivedLength++] = b;
+  // Only an error reply, an acknowledgement (4 bytes) or a data reply of the length asked for can
+  // be anything but the bad outcome: at every other length that outcome is set at once, without
+  // reading the request and the reply again for every byte of a long reply.
+  if (receiveBuffer[0] != 'E' && receivedLength != 4 && receivedLength != expectedLength) {
+    SetBad(*this);
+    return result;
+  }
   return Parse();
 }
 
