@@ -2,9 +2,12 @@
 // left running until the process ends: sockets may still be closed while the library unloads, and
 // the loader lock forbids WSACleanup there. Handles are not inherited by child processes, and an
 // ICMP port-unreachable never fails a later UDP receive: it reads as no reply.
+
+// Winsock 2 comes before the other system headers, which would otherwise bring in the old one.
+#include <winsock2.h>
+
 #include <mswsock.h>
 #include <windows.h>
-#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <climits>
