@@ -79,6 +79,8 @@ const std::unordered_map<uint16_t, DeviceIndex>& CodeMap() {
 
 const DeviceNameRow* FindDeviceName(HostStringView name) {
   for (const DeviceNameRow* row = kNameTable.rows; row->code != kTerminatorCode; ++row) {
+    // The first character rules out most rows before their names are measured and compared.
+    if (!name.empty() && row->name[0] != name[0]) continue;
     if (name == HostStringView(row->name)) return row;
   }
   return nullptr;
