@@ -68,16 +68,20 @@ void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
   DeviceBlock* previous = nullptr;
   for (int32_t i = 0; i < descriptor.itemCount; ++i) {
     const ItemRecord& item = descriptor.items[i];
-    auto block = std::make_unique<DeviceBlock>(device, item.dataType, descriptor.baseNumber, item,
-                                               false, &cache);
-    block->count = ReadUnits(item, row.unit);
-    if (previous != nullptr && previous->dataType == block->dataType &&
-        block->dataType != DataTypeString && block->start >= previous->start &&
-        int64_t{block->start} <= int64_t{previous->LastDevice()} + 1 &&
-        int64_t{block->start} - previous->start + 1 <= mergeLimit) {
-      previous->ExtendTo(block->LastDevice());
+    // The item's devices come first: in a dense group most items join the block before them and
+    // need no block of their own.
+    const int64_t start =
+        ResolveDeviceNumber(device, descriptor.baseNumber, item.offset, false, &cache);
+    const int32_t count = ReadUnits(item, row.unit);
+    if (previous != nullptr && previous->dataType == item.dataType &&
+        item.dataType != DataTypeString && start >= previous->start &&
+        start <= int64_t{previous->LastDevice()} + 1 && start - previous->start + 1 <= mergeLimit) {
+      previous->ExtendTo(static_cast<int32_t>(start + count - 1));
       continue;
     }
+    auto block = std::make_unique<DeviceBlock>(device, item.dataType, descriptor.baseNumber, item,
+                                               false, &cache);
+    block->count = count;
     previous = block.get();
     blocks_.push_back(std::move(block));
   }
