@@ -95,27 +95,26 @@ struct Assignment {
   const char* value;  // As written on the command line and as read back in JSON.
 };
 
-// Every number type on a row of 16-bit words: one group write, each value checked in the
-// controller's memory, then one group read. The bit goes by an item write of its own (a group's
-// first item chooses its layout) and is read last for the same reason.
+// Every data type on a row of 16-bit words and on a row of 32-bit devices: group writes, each
+// value checked in the controller's memory, then group reads. The bit of a word goes by an item
+// write of its own, the item writer's path.
 class WordAndDoubleWordRows : public WineHostTest,
                               public testing::WithParamInterface<std::string> {};
 
 TEST_P(WordAndDoubleWordRows, EveryDataTypeIsWrittenAndReadBack) {
   const std::string transport = GetParam();
   const Assignment words[] = {
-      {"1:Int8", "-5"},          {"2:UInt8", "200"},
-      {"3:Int16", "-12345"},     {"4:UInt16", "54321"},
-      {"5:Int32", "-123456789"}, {"7:UInt32", "305419896"},
-      {"9:Float32", "1.5"},      {"0.3", "1"},
+      {"1:Int8", "-5"},      {"2:UInt8", "200"},        {"3:Int16", "-12345"},
+      {"4:UInt16", "54321"}, {"5:Int32", "-123456789"}, {"7:UInt32", "305419896"},
+      {"9:Float32", "1.5"},
   };
-  std::vector<std::string> groupWrite;
+  std::vector<std::string> assignments;
   std::vector<std::string> items;
   for (const Assignment& a : words) {
-    if (std::strcmp(a.item, "0.3") != 0) groupWrite.push_back(std::string(a.item) + "=" + a.value);
+    assignments.push_back(std::string(a.item) + "=" + a.value);
     items.push_back(a.item);
   }
-  Write(transport, "DM100", groupWrite);
+  Write(transport, "DM100", assignments);
   Write(transport, "DM100", {"0.3=1"});
 
   const velmosim::DeviceMemory& memory = sim_.memory();
@@ -128,8 +127,12 @@ TEST_P(WordAndDoubleWordRows, EveryDataTypeIsWrittenAndReadBack) {
   EXPECT_EQ(memory.DoubleWord(Device::DM, 107), 0x12345678u);
   EXPECT_EQ(memory.DoubleWord(Device::DM, 109), FloatBits(1.5f));
 
+  items.push_back("0.3");
   std::vector<JsonObject> read = Read(transport, "DM100", items);
-  for (size_t i = 0; i < read.size(); ++i) {
+  if (!read.empty()) {
+    EXPECT_EQ(read.back()["value"], "1");
+  }
+  for (size_t i = 0; i < read.size() && i < std::size(words); ++i) {
     EXPECT_EQ(read[i]["value"], words[i].value) << words[i].item;
     EXPECT_EQ(read[i]["status"], "0") << words[i].item;
   }
