@@ -162,18 +162,12 @@ bool PLCReader::ReadRun(size_t first, size_t end, int64_t last, DeviceIndex devi
 }
 
 void PLCReader::StoreShare(DeviceBlock& block, DeviceIndex device, int64_t from, int64_t count) {
-  VELMO_PacketData& packet = plcInterface_->packet();
   int64_t to = from + count - 1;
   int64_t blockLast = block.LastDevice();
   if (blockLast < from || block.start > to) return;
-  if (block.start >= from && blockLast <= to) {
-    packet.currentBlock = &block;
-    packet.StoreReplyValues(static_cast<uint32_t>(block.start - from), device,
-                            static_cast<uint32_t>(count));
-    return;
-  }
-  // The block spans several requests: each one's share goes through a block of just that share,
-  // then into the whole block's buffer at its place.
+  // The buffer holds the block's own devices, all that its items are decoded from, and the parser
+  // stores no element beyond the block's last: a run of many small blocks costs each block its
+  // own devices, not the rest of the run.
   size_t width = BytesPerDevice(GetDeviceRow(device).unit);
   if (!block.data) {
     size_t size = static_cast<size_t>(block.count) * width;
@@ -181,20 +175,34 @@ void PLCReader::StoreShare(DeviceBlock& block, DeviceIndex device, int64_t from,
     if (!block.data) return;
     block.dataSize = size;
   }
-  int64_t shareStart = std::max<int64_t>(block.start, from);
+  VELMO_PacketData& packet = plcInterface_->packet();
   int64_t shareLast = std::min(blockLast, to);
-  ItemRecord origin{};
-  int32_t cache = 0;
-  DeviceBlock share(block.device, block.dataType, static_cast<int32_t>(shareStart), origin, false,
-                    &cache);
-  packet.currentBlock = &share;
-  packet.StoreReplyValues(static_cast<uint32_t>(shareStart - from), device,
-                          static_cast<uint32_t>(count));
+  auto elements = static_cast<uint32_t>(shareLast - from + 1);  // Of the reply, up to shareLast.
+  if (block.start >= from) {
+    packet.currentBlock = &block;
+    packet.StoreReplyValues(static_cast<uint32_t>(block.start - from), device, elements);
+    return;
+  }
+  // The block began in an earlier request: this request's share goes through the scratch block,
+  // then into the block's buffer at its place.
+  size_t bytes = static_cast<size_t>(shareLast - from + 1) * width;
+  size_t at = static_cast<size_t>(from - block.start) * width;
+  if (!share_) {
+    ItemRecord origin{};
+    int32_t cache = 0;
+    share_ = std::make_unique<DeviceBlock>(block.device, block.dataType, 0, origin, false, &cache);
+  }
+  if (share_->dataSize < bytes) {
+    share_->data.reset(new (std::nothrow) uint8_t[bytes]);
+    share_->dataSize = share_->data ? bytes : 0;
+  }
+  if (!share_->data || at + bytes > block.dataSize) return;
+  std::memset(share_->data.get(), 0, bytes);
+  share_->dataType = block.dataType;
+  packet.currentBlock = share_.get();
+  packet.StoreReplyValues(0, device, elements);
   packet.currentBlock = &block;
-  size_t bytes = static_cast<size_t>(shareLast - shareStart + 1) * width;
-  size_t at = static_cast<size_t>(shareStart - block.start) * width;
-  if (!share.data || bytes > share.dataSize || at + bytes > block.dataSize) return;
-  std::memcpy(block.data.get() + at, share.data.get(), bytes);
+  std::memcpy(block.data.get() + at, share_->data.get(), bytes);
 }
 
 void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int32_t*, bool) {

@@ -58,10 +58,12 @@ class PLCReader : public IPLCReader {
   void DiscardPlan();
   bool ReadRun(size_t first, size_t end, int64_t last, DeviceIndex device, int64_t unitsPerRequest,
                int32_t handle, VELMO_Node* node, int32_t* status);
-  // Stores the part of block that the reply of the request for `count` devices from `from` holds.
+  // Stores the part of block that the reply of the request for `count` devices from `from` holds
+  // into the block's buffer, which holds the block's own devices.
   void StoreShare(DeviceBlock& block, DeviceIndex device, int64_t from, int64_t count);
 
   std::vector<std::unique_ptr<DeviceBlock>> blocks_;
+  std::unique_ptr<DeviceBlock> share_;  // Scratch of StoreShare, made on first use and kept.
   PLCInterface* const plcInterface_;
 };
 
