@@ -12,6 +12,9 @@
 //   answers 1 (returns 0). It fails (returns 1) at a line feed while the callback still answers 0,
 //   at the time-out, when the peer closes, and on any error; the connection is then closed.
 //   Bytes that follow a complete reply are discarded before the next request is sent.
+// - NetUdpSendTo sends every request from a new ephemeral port (the handle stays), so that a late
+//   or duplicated answer to an earlier request is refused by the system instead of being taken
+//   for the answer to a later request of the same form.
 // - NetUdpReceiveFrom waits at most min(50 ms, time-out) for one datagram and answers its length,
 //   reporting the source as numeric text ("127.0.0.1") and its port, or 0 when none came (a
 //   refusal reported by the system and a datagram too long for the buffer count as none). It

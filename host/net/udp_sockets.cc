@@ -54,6 +54,10 @@ int32_t UdpSockets::SendTo(int32_t handle, velmo::HostStringView address, int32_
       !ResolveEndpoint(address, port, &peer)) {
     return kSendFailed;
   }
+  // The new socket is opened while the old one still holds its port, so the two ports differ. If
+  // the system gives none, the old socket goes on, without what it had queued.
+  Socket fresh = Socket::OpenUdp();
+  if (fresh.valid()) entry->socket = std::move(fresh);
   Socket& socket = entry->socket;
   uint8_t discarded[1];
   for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {

@@ -27,7 +27,10 @@ class UdpSockets {
   // The socket's reply time-out; 0 for an unknown handle, so that a wait on it ends at once.
   uint32_t Timeout(int32_t handle) const;
 
-  // Throws away the datagrams already queued, then sends one; 0 on success, 1 on failure.
+  // Sends one datagram from a new port (the handle stays) and throws away what the old port had
+  // queued; 0 on success, 1 on failure. The protocol carries no sequence number: a late or
+  // duplicated answer to an earlier request thus reaches a closed port, and is never taken for the
+  // answer to this one.
   int32_t SendTo(int32_t handle, velmo::HostStringView address, int32_t port, const uint8_t* bytes,
                  uint16_t length);
 
