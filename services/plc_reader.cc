@@ -53,6 +53,7 @@ bool PLCReader::StartRead(const HostChar* station, GroupDescriptor* descriptor, 
 
 void PLCReader::DiscardPlan() {
   blocks_.clear();
+  readOrder_.clear();
   plcInterface_->packet().currentBlock = nullptr;
 }
 
@@ -85,6 +86,13 @@ void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
     previous = block.get();
     blocks_.push_back(std::move(block));
   }
+  // Runs are formed in device order, whatever the order of the items, so that a group listed
+  // downwards or in no order needs no more requests than the same group listed upwards.
+  readOrder_.resize(blocks_.size());
+  for (size_t k = 0; k < readOrder_.size(); ++k) readOrder_[k] = {blocks_[k]->start, k};
+  if (!std::is_sorted(readOrder_.begin(), readOrder_.end())) {
+    std::sort(readOrder_.begin(), readOrder_.end());
+  }
 }
 
 bool PLCReader::ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status) {
@@ -108,7 +116,7 @@ bool PLCReader::ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status) {
     }
   }
   const int64_t unitsPerRequest = ReadUnitsPerRequest(device);
-  for (size_t first = 0; first < blocks_.size();) {
+  for (size_t first = 0; first < readOrder_.size();) {
     int64_t last;
     size_t end = RunEnd(first, unitsPerRequest, &last);
     if (!ReadRun(first, end, last, device, unitsPerRequest, handle, node, status)) return false;
@@ -118,17 +126,19 @@ bool PLCReader::ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status) {
 }
 
 size_t PLCReader::RunEnd(size_t first, int64_t unitsPerRequest, int64_t* last) const {
-  const DeviceBlock& head = *blocks_[first];
+  const DeviceBlock& head = BlockInReadOrder(first);
   *last = head.LastDevice();
   size_t end = first + 1;
-  for (; end < blocks_.size(); ++end) {
-    const DeviceBlock& block = *blocks_[end];
-    if (block.start < head.start) break;
-    // A block within the devices the run reads anyway always joins; others only within one
-    // request's devices from the run's first.
-    int64_t blockLast = block.LastDevice();
-    if (blockLast > *last && blockLast - head.start + 1 > unitsPerRequest) break;
-    *last = std::max(*last, blockLast);
+  for (; end < readOrder_.size(); ++end) {
+    const DeviceBlock& block = BlockInReadOrder(end);
+    // The run's requests follow one another from its first device, each as long as a request may
+    // be. A block joins when it starts within the devices that the run's last request reads
+    // anyway; one that starts beyond them begins the next run at its own first device. So every
+    // request begins at a device that some item needs, and none could be spared.
+    int64_t lastRequestEnd =
+        head.start + ((*last - head.start) / unitsPerRequest + 1) * unitsPerRequest - 1;
+    if (block.start > lastRequestEnd) break;
+    *last = std::max<int64_t>(*last, block.LastDevice());
   }
   return end;
 }
@@ -137,9 +147,9 @@ bool PLCReader::ReadRun(size_t first, size_t end, int64_t last, DeviceIndex devi
                         int64_t unitsPerRequest, int32_t handle, VELMO_Node* node,
                         int32_t* status) {
   VELMO_PacketData& packet = plcInterface_->packet();
-  for (int64_t from = blocks_[first]->start; from <= last; from += unitsPerRequest) {
+  for (int64_t from = BlockInReadOrder(first).start; from <= last; from += unitsPerRequest) {
     int64_t count = std::min(unitsPerRequest, last - from + 1);
-    packet.currentBlock = blocks_[first].get();
+    packet.currentBlock = &BlockInReadOrder(first);
     BuildOutcome outcome =
         packet.BuildRead(static_cast<uint32_t>(count), device, static_cast<uint32_t>(from));
     bool ok = outcome == BuildOutcome::kBuilt;
@@ -148,7 +158,7 @@ bool PLCReader::ReadRun(size_t first, size_t end, int64_t last, DeviceIndex devi
     if (!ok) {
       // A block that this request was to complete would show devices it never read.
       for (size_t k = first; k < end; ++k) {
-        DeviceBlock& block = *blocks_[k];
+        DeviceBlock& block = BlockInReadOrder(k);
         if (block.LastDevice() >= from) {
           block.data.reset();
           block.dataSize = 0;
@@ -156,7 +166,7 @@ bool PLCReader::ReadRun(size_t first, size_t end, int64_t last, DeviceIndex devi
       }
       return false;
     }
-    for (size_t k = first; k < end; ++k) StoreShare(*blocks_[k], device, from, count);
+    for (size_t k = first; k < end; ++k) StoreShare(BlockInReadOrder(k), device, from, count);
   }
   return true;
 }

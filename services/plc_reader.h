@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "driver/host_records.h"
@@ -39,20 +40,25 @@ class PLCReader : public IPLCReader {
 
   // Replaces the plan with one block per item, covering the devices its value needs; a block
   // takes over the next item when that item has the same data type (not String) and starts
-  // within the block or right behind it, within the read limit less two.
+  // within the block or right behind it, within the read limit less two. The blocks keep the
+  // order of their items; they are read in the order of their devices.
   void PlanBlocks(const GroupDescriptor& descriptor);
 
-  // Reads the plan, run by run; a run whose devices exceed one request's limit (the read limit,
-  // or what the 6001-byte reply buffer holds) is read with several requests. Refuses an unknown
-  // device type (-46), a first item of an unsupported data type and a String of no length (-45)
-  // before any request. Returns false at the first request that fails: the runs before it keep
-  // their data, the blocks of the rest keep none.
+  // Reads the plan, run by run in device order, with the fewest requests that one request's
+  // limit (the read limit, or what the 6001-byte reply buffer holds) allows: a run is a chain of
+  // consecutive requests, and a block that starts beyond the last of them begins the next run.
+  // Refuses an unknown device type (-46), a first item of an unsupported data type and a String
+  // of no length (-45) before any request. Returns false at the first request that fails: the
+  // runs before it keep their data, the blocks of the rest keep none.
   bool ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status);
 
   const std::vector<std::unique_ptr<DeviceBlock>>& blocks() const { return blocks_; }
 
  private:
-  // The end of the run that begins at block `first`, and the run's last device in *last.
+  // Block k of the plan in device order.
+  DeviceBlock& BlockInReadOrder(size_t k) const { return *blocks_[readOrder_[k].second]; }
+  // The end (in device order) of the run that begins at block `first`, and the run's last device
+  // in *last.
   size_t RunEnd(size_t first, int64_t unitsPerRequest, int64_t* last) const;
   // Empties the plan, leaving the packet pointing at none of its blocks.
   void DiscardPlan();
@@ -63,6 +69,8 @@ class PLCReader : public IPLCReader {
   void StoreShare(DeviceBlock& block, DeviceIndex device, int64_t from, int64_t count);
 
   std::vector<std::unique_ptr<DeviceBlock>> blocks_;
+  // The first device and the place in blocks_ of every block, by first device, then by place.
+  std::vector<std::pair<int32_t, size_t>> readOrder_;
   std::unique_ptr<DeviceBlock> share_;  // Scratch of StoreShare, made on first use and kept.
   PLCInterface* const plcInterface_;
 };

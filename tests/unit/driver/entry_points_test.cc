@@ -266,7 +266,7 @@ TEST_F(EntryPointTest, FinishOfAnUnreachableStartDecodesNothing) {
 
 TEST_F(EntryPointTest, FinishOfAPartlyReadStartPresentsItsOwnValuesAndItsStatus) {
   Open(u"TCP");
-  NextGroup({5, 0});                               // Falling offsets: two requests.
+  NextGroup({0, 2000});                            // Beyond one request's reach: two requests.
   fake::Network().tcpReplies = {"00012\r\n", ""};  // The second send gets no reply.
   ASSERT_EQ(ReadStart(), 0);
   ASSERT_EQ(status, kStatusTcpSendFailed);

@@ -66,11 +66,22 @@ const PlanCase kPlanCases[] = {
              {"RDS DM00000.U 0001", "RDS DM01000.U 0001"}),
     PlanCase("MergeStaysTwoShortOfTheLimit", u"DM", 0,
              {Item(kInt16, 0, 997), Item(kInt16, 998, 998)}, 2, {"RDS DM00000.U 0999"}),
+    // Runs follow the devices, whatever the order of the items.
     PlanCase("FallingOrder", u"DM", 100, {Item(kInt16, 5, 5), Item(kInt16, 0, 0)}, 2,
-             {"RDS DM00105.U 0001", "RDS DM00100.U 0001"}),
+             {"RDS DM00100.U 0006"}),
     PlanCase("ItemJustBeforeABlockDoesNotMergeIntoIt", u"DM", 100,
-             {Item(kInt16, 5, 5), Item(kInt16, 4, 4)}, 2,
-             {"RDS DM00105.U 0001", "RDS DM00104.U 0001"}),
+             {Item(kInt16, 5, 5), Item(kInt16, 4, 4)}, 2, {"RDS DM00104.U 0002"}),
+    PlanCase("NoOrder", u"DM", 0,
+             {Item(kInt16, 7, 7), Item(kInt16, 2, 2), Item(kInt16, 1500, 1500), Item(kInt16, 9, 9),
+              Item(kInt16, 0, 0)},
+             5, {"RDS DM00000.U 0010", "RDS DM01500.U 0001"}),
+    // Blocks that the merge limit keeps apart chain whole requests: two, not one per block.
+    PlanCase("RunChainsWholeRequests", u"DM", 0,
+             {Item(kInt16, 0, 997), Item(kInt16, 998, 1995), Item(kInt16, 1996, 1999)}, 3,
+             {"RDS DM00000.U 1000", "RDS DM01000.U 1000"}),
+    PlanCase("BlockBeyondTheLastRequestBeginsARun", u"DM", 0,
+             {Item(kInt16, 0, 997), Item(kInt16, 998, 1000), Item(kInt16, 2000, 2000)}, 3,
+             {"RDS DM00000.U 1000", "RDS DM01000.U 0001", "RDS DM02000.U 0001"}),
     PlanCase("StringWordsFromItsLength", u"DM", 100, {Item(kString, 0, 0, 10, 10)}, 1,
              {"RDS DM00100.U 0005"}),
     PlanCase("Int32WithoutSpanReadsBothWords", u"DM", 100, {Item(DataTypeInt32, 0, 0)}, 1,
@@ -181,6 +192,28 @@ TEST_F(ReaderTest, ABlockReadWithSeveralRequestsDecodesAsIfReadAtOnce) {
   EXPECT_EQ(values[1].kind, ValueKindNone);
   EXPECT_EQ(values[2].kind, ValueKindNone);
   EXPECT_EQ(values[3].value.integer, 55);
+}
+
+TEST_F(ReaderTest, AGroupInNoOrderGetsEachValueAtItsOwnDevice) {
+  OpenTcp();
+  memory.at("DM", 0) = 0x0001;
+  memory.at("DM", 1) = 0x0002;  // High word of the Int32 at DM0.
+  memory.at("DM", 3) = 0x0004;  // bit 2
+  memory.at("DM", 5) = 55;
+  memory.at("DM", 998) = 998;
+  memory.at("DM", 1001) = 0xFFFF;
+  Group group(
+      u"DM", 0,
+      {Item(DataTypeInt16, 1001, 1001), Item(DataTypeUInt16, 5, 5), Item(DataTypeBit, 3, 3, 2),
+       Item(DataTypeInt32, 0, 1), Item(DataTypeUInt16, 998, 998)});
+  ASSERT_TRUE(Read(group));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"RDS DM00000.U 0999", "RDS DM01001.U 0001"}));
+  std::vector<ValueRecord> values = Finish(group);
+  EXPECT_EQ(values[0].value.integer, -1);
+  EXPECT_EQ(values[1].value.integer, 55);
+  EXPECT_EQ(values[2].value.integer, 1);
+  EXPECT_EQ(values[3].value.integer, 0x00020001);
+  EXPECT_EQ(values[4].value.integer, 998);
 }
 
 TEST_F(ReaderTest, AFailedRunKeepsTheRunsBeforeIt) {
