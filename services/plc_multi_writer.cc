@@ -26,7 +26,7 @@ PLCMultiWriter::~PLCMultiWriter() = default;
 bool PLCMultiWriter::WriteGroup(const HostChar* station, GroupDescriptor* descriptor,
                                 ValueRecord* values, int32_t* status) {
   VELMO_Node* node = nullptr;
-  int32_t handle = plcInterface_->GetNode(HostString(ViewOf(station)), &node, status);
+  int32_t handle = plcInterface_->GetNode(ViewOf(station), &node, status);
   if (handle == 0) return false;
   if (descriptor == nullptr || descriptor->itemCount <= 0 || descriptor->items == nullptr) {
     return true;

@@ -44,7 +44,7 @@ PLCReader::~PLCReader() = default;
 bool PLCReader::StartRead(const HostChar* station, GroupDescriptor* descriptor, int32_t* status) {
   DiscardPlan();
   VELMO_Node* node = nullptr;
-  int32_t handle = plcInterface_->GetNode(HostString(ViewOf(station)), &node, status);
+  int32_t handle = plcInterface_->GetNode(ViewOf(station), &node, status);
   if (handle == 0) return false;
   if (descriptor == nullptr) return true;
   PlanBlocks(*descriptor);

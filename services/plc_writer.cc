@@ -14,7 +14,7 @@ PLCWriter::~PLCWriter() = default;
 bool PLCWriter::WriteItem(const HostChar* station, GroupDescriptor* descriptor, ValueRecord* value,
                           int32_t* status) {
   VELMO_Node* node = nullptr;
-  int32_t handle = plcInterface_->GetNode(HostString(ViewOf(station)), &node, status);
+  int32_t handle = plcInterface_->GetNode(ViewOf(station), &node, status);
   if (handle == 0) return false;
   if (descriptor == nullptr || descriptor->itemCount < 1 || descriptor->items == nullptr) {
     return false;

@@ -37,22 +37,21 @@ PLCInterface::~PLCInterface() {
   stations_.clear();
 }
 
-int32_t PLCInterface::GetNode(HostString station, VELMO_Node** node, int32_t* status) {
+int32_t PLCInterface::GetNode(HostStringView station, VELMO_Node** node, int32_t* status) {
   *node = nullptr;
-  HostString address;
   int32_t port = 0;
-  ParseStation(station, &address, &port);
-  int32_t handle = transport_.Connect(address.c_str(), port);
+  ParseStation(station, &address_, &port);
+  int32_t handle = transport_.Connect(address_.c_str(), port);
   if (handle == 0) {
     *status = kStatusUnreachable;
     PurgeIdleNodes(nullptr);
     return 0;
   }
-  HostString key = MakeStationKey(address, port);
-  auto it = stations_.find(key);
+  MakeStationKey(address_, port, &key_);
+  auto it = stations_.find(key_);
   if (it == stations_.end()) {
-    auto created = std::make_unique<VELMO_Node>(std::move(address), port);
-    it = stations_.emplace(std::move(key), std::move(created)).first;
+    auto created = std::make_unique<VELMO_Node>(address_, port);
+    it = stations_.emplace(key_, std::move(created)).first;
   }
   *node = it->second.get();
   PurgeIdleNodes(*node);
@@ -64,22 +63,27 @@ PLCTransport& PLCInterface::GetTransport() { return transport_; }
 bool PLCInterface::ParseStation(HostStringView station, HostString* address, int32_t* port) {
   size_t colon = station.find(u':');
   if (colon == HostStringView::npos) {
-    *address = HostString(station);
+    address->assign(station);
     *port = kDefaultPort;
     return true;
   }
-  *address = HostString(station.substr(0, colon));
+  address->assign(station.substr(0, colon));
   *port = LeadingInteger(station.substr(colon + 1));
   return true;
 }
 
 HostString PLCInterface::MakeStationKey(HostStringView address, int32_t port) {
+  HostString key;
+  MakeStationKey(address, port, &key);
+  return key;
+}
+
+void PLCInterface::MakeStationKey(HostStringView address, int32_t port, HostString* key) {
   char digits[20];
   int n = std::snprintf(digits, sizeof digits, "%d", port);
-  HostString key(address);
-  key.push_back(u':');
-  key += WidenAscii(std::string_view(digits, static_cast<size_t>(n)));
-  return key;
+  key->assign(address);
+  key->push_back(u':');
+  for (int i = 0; i < n; ++i) key->push_back(static_cast<HostChar>(digits[i]));
 }
 
 void PLCInterface::PurgeIdleNodes(const VELMO_Node* spared) {

@@ -28,9 +28,10 @@ class PLCInterface {
 
   // Splits the station text, asks the transport for a connection handle and finds or creates the
   // station's node; then purges idle nodes, sparing the one handed out. Returns the handle, or 0
-  // with 8 in *status and a null *node when the station cannot be reached.
+  // with 8 in *status and a null *node when the station cannot be reached. A lookup of a known
+  // station allocates nothing.
   // REQUIRES: node and status are not null.
-  virtual int32_t GetNode(HostString station, VELMO_Node** node, int32_t* status);
+  virtual int32_t GetNode(HostStringView station, VELMO_Node** node, int32_t* status);
   virtual PLCTransport& GetTransport();
 
   VELMO_PacketData& packet() { return packet_; }
@@ -41,11 +42,16 @@ class PLCInterface {
   static bool ParseStation(HostStringView station, HostString* address, int32_t* port);
   // address ":" port in decimal.
   static HostString MakeStationKey(HostStringView address, int32_t port);
+  // The same into *key, reusing its room.
+  static void MakeStationKey(HostStringView address, int32_t port, HostString* key);
 
  private:
   void PurgeIdleNodes(const VELMO_Node* spared);
 
   std::map<HostString, std::unique_ptr<VELMO_Node>> stations_;
+  // The address and key of the latest lookup, kept so that their room serves the next one.
+  HostString address_;
+  HostString key_;
   PLCTransport transport_;
   VELMO_PacketData packet_;
 };
