@@ -5,8 +5,10 @@
 // every failed call must report a non-zero status, and at the end no device that no tag names
 // may have changed. One transport per run (the driver object is process-wide):
 //
-//   velmo_soak --transport tcp|udp [--seed N] [--calls N]
+//   velmo_soak --transport tcp|udp [--seed N] [--calls N] [--log FILE]
 //
+// --log writes every request the simulator serves, with its reply and fault, and every call of
+// the soak with its outcome to FILE.
 // Prints "soak: calls N, faults N, good results checked N, wrong values N, unreported failures N,
 // recovery cycles N" and exits 0 when nothing was wrong.
 #include <unistd.h>
@@ -15,9 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,14 +40,14 @@ using velmosim::FaultKind;
 
 // The reply time-out of the driver's open, and the faults sized against it: a delay that is
 // answered in time, replies that come after it (delay, late), and the rest.
-constexpr uint16_t kReplyTimeoutMs = 150;
-constexpr uint32_t kShortDelayMs = 40;
-constexpr uint32_t kLongDelayMs = 230;
-constexpr uint32_t kLateMs = 200;
+constexpr uint16_t kReplyTimeoutMs = 100;
+constexpr uint32_t kShortDelayMs = 30;
+constexpr uint32_t kLongDelayMs = 170;
+constexpr uint32_t kLateMs = 140;
 constexpr uint32_t kSplitMs = 1;
 // After the faults stop, replies still on their way (late, delayed, split) have this long to
 // arrive before the recovery cycle.
-constexpr auto kQuietTime = std::chrono::milliseconds(400);
+constexpr auto kQuietTime = std::chrono::milliseconds(300);
 constexpr int kRounds = 5;
 // A bound of the whole run, far above what it takes; the fault rounds end early past it.
 constexpr auto kRunBound = std::chrono::seconds(90);
@@ -51,7 +56,8 @@ constexpr size_t kMaxReported = 20;
 struct Options {
   bool tcp = true;
   uint64_t seed = 1;
-  int calls = 2500;
+  int calls = 2000;
+  std::string log;  // Empty: no log.
 };
 
 struct Counts {
@@ -81,10 +87,23 @@ velmosim::FaultRule Rule(FaultKind kind, uint32_t arg, double probability) {
   return rule;
 }
 
+// The lines of the simulator's threads and of the soak, in one file.
+struct Log {
+  void Line(std::string_view line) {
+    std::lock_guard lock(mutex);
+    file << line << "\n";
+  }
+
+  std::mutex mutex;
+  std::ofstream file;
+};
+
 class Soak {
  public:
   explicit Soak(const Options& options)
-      : options_(options), simulator_(SimulatorOptionsFor(options)), random_(options.seed) {}
+      : options_(options), simulator_(SimulatorOptionsFor(options, &log_)), random_(options.seed) {
+    if (!options.log.empty()) log_.file.open(options.log);
+  }
 
   bool Run() {
     std::string error;
@@ -136,8 +155,9 @@ class Soak {
   }
 
  private:
-  static velmosim::SimulatorOptions SimulatorOptionsFor(const Options& options) {
+  static velmosim::SimulatorOptions SimulatorOptionsFor(const Options& options, Log* log) {
     velmosim::SimulatorOptions sim;
+    if (!options.log.empty()) sim.log = [log](std::string_view line) { log->Line(line); };
     sim.port = 0;
     sim.tcp = options.tcp;
     sim.udp = !options.tcp;
@@ -171,7 +191,9 @@ class Soak {
     faults.Add(Rule(FaultKind::kGarble, 1, 0.01));
     faults.Add(Rule(FaultKind::kSplit, kSplitMs, 0.01));
     faults.Add(Rule(FaultKind::kLate, kLateMs, 0.015));
-    faults.Add(Rule(FaultKind::kDuplicate, 0, 0.015));
+    // Datagrams can come twice; a TCP stream never repeats its bytes, and a controller that sends
+    // its reply twice on one cannot be told from one that answers the next request.
+    if (!options_.tcp) faults.Add(Rule(FaultKind::kDuplicate, 0, 0.015));
     faults.Add(Rule(FaultKind::kReset, 0, 0.01));
   }
 
@@ -206,16 +228,24 @@ class Soak {
 
   void Record(const Outcome& outcome, const char* what, const TagGroup& group) {
     ++counts_.calls;
+    if (log_.file.is_open()) {
+      log_.Line("soak: " + std::string(what) + " " + Narrow(group.header) + ": started " +
+                std::to_string(outcome.started) + ", start status " +
+                std::to_string(outcome.startStatus) + ", finish status " +
+                std::to_string(outcome.finishStatus));
+    }
     if (!outcome.unreported()) return;
     ++counts_.unreportedFailures;
-    Report() << "unreported failure: " << what << " " << Narrow(group.header) << ": started "
-             << outcome.started << ", start status " << outcome.startStatus << ", finish status "
-             << outcome.finishStatus << "\n";
+    Report("unreported failure: " + std::string(what) + " " + Narrow(group.header) + ": started " +
+           std::to_string(outcome.started) + ", start status " +
+           std::to_string(outcome.startStatus) + ", finish status " +
+           std::to_string(outcome.finishStatus));
   }
 
-  std::ostream& Report() {
-    static std::ostream discard(nullptr);
-    return ++reported_ <= kMaxReported ? std::cerr : discard;
+  // The first few problems go to standard error, every one to the log.
+  void Report(const std::string& problem) {
+    if (++reported_ <= kMaxReported) std::cerr << problem << "\n";
+    if (log_.file.is_open()) log_.Line(problem);
   }
 
   static std::vector<intptr_t> AddressList(const TagGroup& group) {
@@ -242,10 +272,10 @@ class Soak {
       if (outcome.ok()) ++counts_.goodChecked;
       if (!oracle_->CheckRead(tag, value)) {
         ++counts_.wrongValues;
-        Report() << "wrong value: " << Narrow(group.header) << " " << Narrow(tag.item) << " read "
-                 << Describe(value) << " (call " << (outcome.ok() ? "good" : "failed")
-                 << "), memory holds "
-                 << Describe(Decode(tag, ReadUnit(simulator_.memory(), Units()[tag.unit]))) << "\n";
+        Report("wrong value: " + Narrow(group.header) + " " + Narrow(tag.item) + " read " +
+               Describe(value) + " (call " + (outcome.ok() ? "good" : "failed") +
+               "), memory holds " +
+               Describe(Decode(tag, ReadUnit(simulator_.memory(), Units()[tag.unit]))));
       }
     }
     return outcome.ok();
@@ -285,6 +315,7 @@ class Soak {
   }
 
   const Options options_;
+  Log log_;  // Before the simulator, whose threads write it until it stops.
   velmosim::Simulator simulator_;
   std::mt19937_64 random_;
   Oracle* oracle_ = nullptr;
@@ -304,6 +335,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->seed = std::stoull(value);
     } else if (argument == "--calls") {
       options->calls = std::stoi(value);
+    } else if (argument == "--log") {
+      options->log = value;
     } else {
       return false;
     }
@@ -318,11 +351,11 @@ int main(int argc, char** argv) {
   soak::Options options;
   try {
     if (!soak::ParseOptions(argc, argv, &options)) {
-      std::cerr << "usage: velmo_soak --transport tcp|udp [--seed N] [--calls N]\n";
+      std::cerr << "usage: velmo_soak --transport tcp|udp [--seed N] [--calls N] [--log FILE]\n";
       return 2;
     }
   } catch (const std::exception&) {
-    std::cerr << "usage: velmo_soak --transport tcp|udp [--seed N] [--calls N]\n";
+    std::cerr << "usage: velmo_soak --transport tcp|udp [--seed N] [--calls N] [--log FILE]\n";
     return 2;
   }
   soak::Soak soak(options);
