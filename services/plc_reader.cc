@@ -223,6 +223,7 @@ void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int
   // Items are matched by the device number that the plan gave them (no conversion, as in the
   // plan and the decoder), and by their data type, which their block carries.
   HostStringView device = DeviceNameOf(*descriptor);
+  const DeviceUnit unit = GetDeviceRow(DeviceIndexOfName(device)).unit;
   size_t position = 0;
   for (int32_t i = 0; i < descriptor->itemCount; ++i) {
     const ItemRecord& item = descriptor->items[i];
@@ -233,7 +234,7 @@ void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int
       const DeviceBlock& block = *blocks_[k];
       if (block.dataType == item.dataType && block.start <= number &&
           number <= block.LastDevice()) {
-        DecodeItem(block, descriptor->baseNumber, item, &values[i]);
+        DecodeItem(block, ValuesOf(block, unit), descriptor->baseNumber, item, &values[i]);
         position = k;
         break;
       }

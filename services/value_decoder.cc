@@ -106,8 +106,12 @@ void DecodeText(const DeviceValues& values, int64_t p, int32_t textLength, Value
 }  // namespace
 
 DeviceValues ValuesOf(const DeviceBlock& block) {
+  return ValuesOf(block, GetDeviceRow(DeviceIndexOfName(block.device)).unit);
+}
+
+DeviceValues ValuesOf(const DeviceBlock& block, DeviceUnit unit) {
   if (!block.data || block.count <= 0) return {};
-  uint32_t width = BytesPerDevice(GetDeviceRow(DeviceIndexOfName(block.device)).unit);
+  uint32_t width = BytesPerDevice(unit);
   if (width == 0) return {};
   size_t own = static_cast<size_t>(block.count) * width;
   return {block.data.get(), std::min(block.dataSize, own), width};
@@ -179,13 +183,17 @@ size_t DecodeUtf8Unit(const uint8_t* bytes, size_t length, HostChar (&units)[2],
 
 void DecodeItem(const DeviceBlock& block, int32_t baseNumber, const ItemRecord& item,
                 ValueRecord* value) {
+  DecodeItem(block, ValuesOf(block), baseNumber, item, value);
+}
+
+void DecodeItem(const DeviceBlock& block, const DeviceValues& values, int32_t baseNumber,
+                const ItemRecord& item, ValueRecord* value) {
   // The same device number as the plan's: the base that the support library hands over is the
   // true device number, so nothing is converted.
   int32_t cache = 0;
   int64_t p = int64_t{ResolveDeviceNumber(block.device, baseNumber, item.offset, false, &cache)} -
               block.start;
   SetNone(value);
-  DeviceValues values = ValuesOf(block);
   if (values.bytes == nullptr) return;
   uint8_t byte;
   uint16_t word;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "driver/host_records.h"
+#include "protocol/device_catalogue.h"
 #include "services/device_block.h"
 
 namespace velmo {
@@ -27,6 +28,8 @@ struct DeviceValues {
 
 // The values of `block`; empty when it has no data or its device text is unknown.
 DeviceValues ValuesOf(const DeviceBlock& block);
+// The same for a block of a device of `unit`, when the caller knows it.
+DeviceValues ValuesOf(const DeviceBlock& block, DeviceUnit unit);
 
 // Extraction at device position p of a block (0 is its first device). Each returns false, and
 // leaves *out alone, when a byte it needs lies outside the values.
@@ -55,6 +58,10 @@ size_t DecodeUtf8Unit(const uint8_t* bytes, size_t length, HostChar (&units)[2],
 // REQUIRES: value is not null.
 void DecodeItem(const DeviceBlock& block, int32_t baseNumber, const ItemRecord& item,
                 ValueRecord* value);
+// The same with the block's values, ValuesOf(block), found by the caller: the finish of a read
+// looks its group's device up once, not once per item.
+void DecodeItem(const DeviceBlock& block, const DeviceValues& values, int32_t baseNumber,
+                const ItemRecord& item, ValueRecord* value);
 
 }  // namespace velmo
 
