@@ -1,5 +1,6 @@
-// Microbenchmarks of the block reader: planning groups of 10 to 10,000 items in four layouts, and
-// whole reads (plan, every exchange through the network double, decoding) of the same groups.
+// Microbenchmarks of the block reader: planning groups of 10 to 10,000 items in four layouts,
+// whole reads (plan, every exchange through the network double, decoding) of the same groups, and
+// the decoding alone.
 // Each reports the requests that its plan sends and the fewest that the read limit allows.
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,21 @@ void BM_ReadGroup(benchmark::State& state) {
   ReportPlan(state, setup, group);
 }
 
+// FinishRead alone: the decoding of every item from the data that one read left in its plan.
+void BM_FinishRead(benchmark::State& state) {
+  ReaderSetup setup;
+  BenchGroup group(static_cast<Layout>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  std::vector<ValueRecord> values(group.items().size());
+  int32_t status = 0;
+  if (setup.CountRequests(group) < 0) state.SkipWithError("the read failed");
+  for (auto _ : state) {
+    setup.reader.FinishRead(group.get(), values.data(), &status, false);
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetLabel(LayoutName(static_cast<Layout>(state.range(0))));
+  state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+
 void Layouts(benchmark::internal::Benchmark* b) {
   b->ArgNames({"layout", "items"});
   for (Layout layout :
@@ -84,6 +100,7 @@ void Layouts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_PlanGroup)->Apply(Layouts);
 BENCHMARK(BM_ReadGroup)->Apply(Layouts);
+BENCHMARK(BM_FinishRead)->Apply(Layouts);
 
 }  // namespace
 }  // namespace velmo::bench

@@ -3,10 +3,10 @@
 // hostsupport); beside it a raw-socket client sends the same requests and only reads the replies
 // (the limit of one request at a time on this machine), and another client sends one request per
 // tag (what a driver without planning does). The three run in batches that take turns for a number
-// of rounds; each ratio is the median of its rounds' ratios. Prints one "scan:" line per case, then
-// the table.
+// of rounds; a client's rate is one over the median time of its scans. Prints one "scan:" line per
+// case, then the table.
 //
-//   velmo_scan_bench [--rounds N] [--batch-ms MS]
+//   velmo_scan_bench [--rounds N] [--batch-ms MS] [--transport tcp|udp] [--tags N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +36,8 @@ constexpr uint16_t kTagValue = 0x1234;  // Of every word that the scans read.
 struct Options {
   int rounds = 15;
   int batchMs = 40;
+  std::string transport;  // Only this transport when set (for a profiler's run).
+  int tags = 0;           // Only groups of this size when not 0.
 };
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -120,14 +122,14 @@ std::vector<std::string> RecordDriverRequests(int tags) {
   return requests;
 }
 
-// Scans per second of `batch` scans; 0 when a scan failed.
-double Rate(const std::function<bool()>& scan, int batch) {
-  auto start = Clock::now();
+// Runs `batch` scans and adds the seconds of each to `seconds`; false when a scan failed.
+bool TimeScans(const std::function<bool()>& scan, int batch, std::vector<double>* seconds) {
   for (int i = 0; i < batch; ++i) {
-    if (!scan()) return 0;
+    auto start = Clock::now();
+    if (!scan()) return false;
+    seconds->push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return seconds > 0 ? batch / seconds : 0;
+  return true;
 }
 
 // Scans that take about `ms` milliseconds, from a short trial run.
@@ -175,8 +177,7 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
     perTag.emplace_back(request);
   }
   RawClient raw(tcp, simulator.port());
-  RawClient oneByOne(tcp, simulator.port());
-  if (!raw.valid() || !oneByOne.valid()) {
+  if (!raw.valid()) {
     std::fprintf(stderr, "scan: %s: no raw-socket client\n", transport);
     return false;
   }
@@ -191,7 +192,7 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
       },
       [&] {
         for (const std::string& request : perTag) {
-          if (!oneByOne.Exchange(request)) return false;
+          if (!raw.Exchange(request)) return false;
         }
         return true;
       },
@@ -212,27 +213,22 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
     return false;
   }
 
-  std::vector<double> rates[3];
-  std::vector<double> limitRatios;
-  std::vector<double> perTagRatios;
+  // The median time of a scan is what a scan costs; the scans that the machine's other work
+  // interrupts fall on the slow side of it.
+  std::vector<double> seconds[3];
   for (int round = 0; round < options.rounds; ++round) {
-    double rate[3];
     for (int k = 0; k < 3; ++k) {
       int c = (round + k) % 3;
-      rate[c] = Rate(clients[c], batches[c]);
-      if (rate[c] == 0) {
+      if (!TimeScans(clients[c], batches[c], &seconds[c])) {
         std::fprintf(stderr, "scan: %s %d tags: client %d failed\n", transport, tags, c);
         return false;
       }
-      rates[c].push_back(rate[c]);
     }
-    limitRatios.push_back(rate[0] / rate[1]);
-    perTagRatios.push_back(rate[0] / rate[2]);
   }
-  *result = {transport,           tags,
-             driverRequests,      Median(rates[0]),
-             Median(rates[1]),    Median(rates[2]),
-             Median(limitRatios), Median(perTagRatios)};
+  double rates[3];
+  for (int c = 0; c < 3; ++c) rates[c] = 1 / Median(seconds[c]);
+  *result = {transport, tags,     driverRequests,      rates[0],
+             rates[1],  rates[2], rates[0] / rates[1], rates[0] / rates[2]};
   std::printf("scan: transport %s tags %d requests %.0f limit-ratio %.2f one-per-tag-ratio %.2f\n",
               transport, tags, driverRequests, result->limitRatio, result->perTagRatio);
   std::fflush(stdout);
@@ -245,6 +241,8 @@ Options ParseOptions(int argc, char** argv) {
     int value = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--rounds") == 0 && value > 0) options.rounds = value;
     if (std::strcmp(argv[i], "--batch-ms") == 0 && value > 0) options.batchMs = value;
+    if (std::strcmp(argv[i], "--transport") == 0) options.transport = argv[i + 1];
+    if (std::strcmp(argv[i], "--tags") == 0 && value > 0) options.tags = value;
   }
   return options;
 }
@@ -267,11 +265,13 @@ int Run(int argc, char** argv) {
   std::vector<Result> results;
   bool good = true;
   for (bool tcp : {true, false}) {
+    if (!options.transport.empty() && options.transport != (tcp ? "tcp" : "udp")) continue;
     if (!OpenDriver(tcp)) {
       std::fprintf(stderr, "scan: the driver did not open\n");
       return 1;
     }
     for (int tags : kTagCounts) {
+      if (options.tags != 0 && tags != options.tags) continue;
       Result result;
       if (RunCase(tcp, tags, simulator, options, &result)) {
         results.push_back(result);
