@@ -93,7 +93,8 @@ bool TcpConnections::Exchange(Connection& connection, const uint8_t* bytes, uint
     if (socket.WaitWritable(left) == IoStatus::kFailed) return false;
   }
 
-  uint8_t chunk[512];
+  // Room for the longest reply (6001 bytes), so that it takes one read, not one per 512 bytes.
+  uint8_t chunk[8192];
   while (true) {
     size_t received = 0;
     IoStatus status = socket.Receive(chunk, sizeof(chunk), &received);
