@@ -31,7 +31,7 @@ int32_t UdpSockets::Open() {
   Socket socket = Socket::OpenUdp();
   if (!socket.valid()) return 0;
   int32_t handle = nextHandle_++;
-  sockets_.emplace(handle, Entry{std::move(socket), kDefaultTimeoutMs});
+  sockets_.emplace(handle, Entry{std::move(socket), Socket(), kDefaultTimeoutMs});
   return handle;
 }
 
@@ -54,11 +54,27 @@ int32_t UdpSockets::SendTo(int32_t handle, velmo::HostStringView address, int32_
       !ResolveEndpoint(address, port, &peer)) {
     return kSendFailed;
   }
-  // The new socket is opened while the old one still holds its port, so the two ports differ. If
-  // the system gives none, the old socket goes on, without what it had queued.
-  Socket fresh = Socket::OpenUdp();
-  if (fresh.valid()) entry->socket = std::move(fresh);
-  Socket& socket = entry->socket;
+  // The request goes out from the spare socket, opened while the old one still held its port, so
+  // the two ports differ. If the system gives none, the old socket goes on, without what it had
+  // queued.
+  Socket fresh = entry->spare.valid() ? std::move(entry->spare) : Socket::OpenUdp();
+  Socket old;
+  if (fresh.valid()) {
+    old = std::move(entry->socket);
+    entry->socket = std::move(fresh);
+  }
+  int32_t result = Send(*entry, peer, bytes, length);
+  // The next request's port is opened, and the old one closed, while the station works on this
+  // request rather than between its reply and the next request; the next port differs from the
+  // last two.
+  entry->spare = Socket::OpenUdp();
+  old.Close();
+  return result;
+}
+
+int32_t UdpSockets::Send(Entry& entry, const Ipv4Endpoint& peer, const uint8_t* bytes,
+                         uint16_t length) {
+  Socket& socket = entry.socket;
   uint8_t discarded[1];
   for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {
     size_t received = 0;
@@ -72,7 +88,7 @@ int32_t UdpSockets::SendTo(int32_t handle, velmo::HostStringView address, int32_
     IoStatus status = socket.SendTo(peer, bytes, length);
     if (status == IoStatus::kDone) return 0;
     if (status == IoStatus::kWouldBlock) {
-      if (socket.WaitWritable(static_cast<int>(entry->timeoutMs)) != IoStatus::kDone) break;
+      if (socket.WaitWritable(static_cast<int>(entry.timeoutMs)) != IoStatus::kDone) break;
     } else if (status != IoStatus::kRefused) {
       break;
     }

@@ -41,10 +41,13 @@ class UdpSockets {
  private:
   struct Entry {
     Socket socket;
+    Socket spare;  // The port of the next request, opened after this one was sent.
     uint32_t timeoutMs = kDefaultTimeoutMs;
   };
 
   Entry* Find(int32_t handle);
+  // Throws away what the entry's socket has queued, then sends the datagram from it.
+  int32_t Send(Entry& entry, const Ipv4Endpoint& peer, const uint8_t* bytes, uint16_t length);
 
   std::map<int32_t, Entry> sockets_;
   int32_t nextHandle_ = 1;
