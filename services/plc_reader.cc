@@ -230,10 +230,12 @@ void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int
     int32_t cache = 0;
     int64_t number =
         ResolveDeviceNumber(device, descriptor->baseNumber, item.offset, false, &cache);
+    // The block must hold every device that the item was read for: an earlier block of its type
+    // may hold only the first of them (two overlapping strings), its own block holds them all.
+    int64_t last = number + ReadUnits(item, unit) - 1;
     for (size_t k = position; k < blocks_.size(); ++k) {
       const DeviceBlock& block = *blocks_[k];
-      if (block.dataType == item.dataType && block.start <= number &&
-          number <= block.LastDevice()) {
+      if (block.dataType == item.dataType && block.start <= number && last <= block.LastDevice()) {
         DecodeItem(block, ValuesOf(block, unit), descriptor->baseNumber, item, &values[i]);
         position = k;
         break;

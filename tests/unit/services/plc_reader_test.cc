@@ -216,6 +216,21 @@ TEST_F(ReaderTest, AGroupInNoOrderGetsEachValueAtItsOwnDevice) {
   EXPECT_EQ(values[4].value.integer, 998);
 }
 
+TEST_F(ReaderTest, AnItemStartingInsideAnEarlierBlockOfItsTypeReadsFromItsOwnBlock) {
+  OpenTcp();
+  const char* text = "ABCDEFGHIJKLMN";
+  for (uint32_t k = 0; k < 7; ++k) memory.at("DM", 100 + k) = text[2 * k] << 8 | text[2 * k + 1];
+  // DM100:String(10) and DM102:String(10): the second starts in the first's block and ends
+  // beyond it.
+  Group group(u"DM", 100, {Item(DataTypeString, 0, 0, 10, 10), Item(DataTypeString, 2, 2, 10, 10)});
+  ASSERT_TRUE(Read(group));
+  std::vector<ValueRecord> values = Finish(group);
+  ASSERT_EQ(values[0].kind, ValueKindText);
+  EXPECT_EQ(std::u16string(values[0].value.text), u"ABCDEFGHIJ");
+  ASSERT_EQ(values[1].kind, ValueKindText);
+  EXPECT_EQ(std::u16string(values[1].value.text), u"EFGHIJKLMN");
+}
+
 TEST_F(ReaderTest, AFailedRunKeepsTheRunsBeforeIt) {
   OpenTcp();
   memory.at("DM", 100) = 1;
