@@ -96,6 +96,9 @@ bool TcpConnections::Exchange(Connection& connection, const uint8_t* bytes, uint
   // Room for the longest reply (6001 bytes), so that it takes one read, not one per 512 bytes.
   uint8_t chunk[8192];
   while (true) {
+    // The peer takes a while to answer: waiting before each read spares a read that finds nothing.
+    int left = MillisecondsLeft(deadline);
+    if (socket.WaitReadable(left) == IoStatus::kFailed) return false;
     size_t received = 0;
     IoStatus status = socket.Receive(chunk, sizeof(chunk), &received);
     if (status == IoStatus::kDone) {
@@ -106,9 +109,7 @@ bool TcpConnections::Exchange(Connection& connection, const uint8_t* bytes, uint
       }
       continue;
     }
-    int left = MillisecondsLeft(deadline);
     if (status != IoStatus::kWouldBlock || left == 0) return false;
-    if (socket.WaitReadable(left) == IoStatus::kFailed) return false;
   }
 }
 
