@@ -1,11 +1,14 @@
 # Front door of the project.
 #   make test   installs what is missing (as root), builds the 32-bit Windows binaries and everything
-#               with the sanitizers, runs every suite (the Windows one under wine)
+#               with the sanitizers, runs every suite (the Windows one under wine), then replays the
+#               fuzz corpora and runs each fuzz target for 20 seconds (crashing inputs are left in
+#               build/fuzz/tests/fuzz/<target>/crashes/)
 #   make run    builds the release tree and scans an example tag list against the embedded simulator
 #   make bench  builds the release tree with the benchmarks and runs them: microbenchmarks, the
 #               allocation count, and whole scans over loopback with their table
 
-DEBIAN_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+DEBIAN_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang \
+                   libclang-rt-14-dev
 # The 32-bit Windows build and its tests under wine (of the i386 architecture).
 WINDOWS_PACKAGES := g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 
@@ -16,6 +19,9 @@ test: deps-windows
 	cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 
 # CYCLES=0 scans until interrupted (Ctrl-C).
 CYCLES ?= 10
