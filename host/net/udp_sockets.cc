@@ -59,11 +59,12 @@ int32_t UdpSockets::SendTo(int32_t handle, velmo::HostStringView address, int32_
   // queued.
   Socket fresh = entry->spare.valid() ? std::move(entry->spare) : Socket::OpenUdp();
   Socket old;
-  if (fresh.valid()) {
+  bool newPort = fresh.valid();
+  if (newPort) {
     old = std::move(entry->socket);
     entry->socket = std::move(fresh);
   }
-  int32_t result = Send(*entry, peer, bytes, length);
+  int32_t result = Send(*entry, peer, bytes, length, !newPort);
   // The next request's port is opened, and the old one closed, while the station works on this
   // request rather than between its reply and the next request; the next port differs from the
   // last two.
@@ -73,10 +74,10 @@ int32_t UdpSockets::SendTo(int32_t handle, velmo::HostStringView address, int32_
 }
 
 int32_t UdpSockets::Send(Entry& entry, const Ipv4Endpoint& peer, const uint8_t* bytes,
-                         uint16_t length) {
+                         uint16_t length, bool drain) {
   Socket& socket = entry.socket;
   uint8_t discarded[1];
-  for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {
+  for (int i = 0; drain && i < kMaxDiscardedDatagrams; ++i) {
     size_t received = 0;
     Ipv4Endpoint source;
     IoStatus status = socket.ReceiveFrom(discarded, sizeof(discarded), &received, &source);

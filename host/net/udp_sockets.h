@@ -46,8 +46,10 @@ class UdpSockets {
   };
 
   Entry* Find(int32_t handle);
-  // Throws away what the entry's socket has queued, then sends the datagram from it.
-  int32_t Send(Entry& entry, const Ipv4Endpoint& peer, const uint8_t* bytes, uint16_t length);
+  // Sends the datagram from the entry's socket, having thrown away what it has queued when
+  // `drain` (a new port has nothing of an earlier request's queued: no request left from it).
+  int32_t Send(Entry& entry, const Ipv4Endpoint& peer, const uint8_t* bytes, uint16_t length,
+               bool drain);
 
   std::map<int32_t, Entry> sockets_;
   int32_t nextHandle_ = 1;
