@@ -225,6 +225,8 @@ void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int
   HostStringView device = DeviceNameOf(*descriptor);
   const DeviceUnit unit = GetDeviceRow(DeviceIndexOfName(device)).unit;
   size_t position = 0;
+  const DeviceBlock* found = nullptr;  // The block of the latest item, whose values are these.
+  DeviceValues foundValues;
   for (int32_t i = 0; i < descriptor->itemCount; ++i) {
     const ItemRecord& item = descriptor->items[i];
     int32_t cache = 0;
@@ -236,7 +238,11 @@ void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int
     for (size_t k = position; k < blocks_.size(); ++k) {
       const DeviceBlock& block = *blocks_[k];
       if (block.dataType == item.dataType && block.start <= number && last <= block.LastDevice()) {
-        DecodeItem(block, ValuesOf(block, unit), descriptor->baseNumber, item, &values[i]);
+        if (&block != found) {
+          found = &block;
+          foundValues = ValuesOf(block, unit);
+        }
+        DecodeItemAt(foundValues, number - block.start, item, &values[i]);
         position = k;
         break;
       }

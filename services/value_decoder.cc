@@ -183,16 +183,16 @@ size_t DecodeUtf8Unit(const uint8_t* bytes, size_t length, HostChar (&units)[2],
 
 void DecodeItem(const DeviceBlock& block, int32_t baseNumber, const ItemRecord& item,
                 ValueRecord* value) {
-  DecodeItem(block, ValuesOf(block), baseNumber, item, value);
-}
-
-void DecodeItem(const DeviceBlock& block, const DeviceValues& values, int32_t baseNumber,
-                const ItemRecord& item, ValueRecord* value) {
   // The same device number as the plan's: the base that the support library hands over is the
   // true device number, so nothing is converted.
   int32_t cache = 0;
   int64_t p = int64_t{ResolveDeviceNumber(block.device, baseNumber, item.offset, false, &cache)} -
               block.start;
+  DecodeItemAt(ValuesOf(block), p, item, value);
+}
+
+void DecodeItemAt(const DeviceValues& values, int64_t p, const ItemRecord& item,
+                  ValueRecord* value) {
   SetNone(value);
   if (values.bytes == nullptr) return;
   uint8_t byte;

@@ -58,10 +58,10 @@ size_t DecodeUtf8Unit(const uint8_t* bytes, size_t length, HostChar (&units)[2],
 // REQUIRES: value is not null.
 void DecodeItem(const DeviceBlock& block, int32_t baseNumber, const ItemRecord& item,
                 ValueRecord* value);
-// The same with the block's values, ValuesOf(block), found by the caller: the finish of a read
-// looks its group's device up once, not once per item.
-void DecodeItem(const DeviceBlock& block, const DeviceValues& values, int32_t baseNumber,
-                const ItemRecord& item, ValueRecord* value);
+// The same for the item at device position p of a block's values, ValuesOf(block), which the
+// caller has found: the finish of a read finds each item's position and its block's values itself.
+void DecodeItemAt(const DeviceValues& values, int64_t p, const ItemRecord& item,
+                  ValueRecord* value);
 
 }  // namespace velmo
 
