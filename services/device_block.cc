@@ -9,7 +9,6 @@
 namespace velmo {
 namespace {
 
-constexpr uint32_t kDeviceNumberLimit = 268435455;  // 2^28 - 1
 constexpr uint16_t kTcpWriteCap = 338;
 
 // The device texts whose base numbers the controller writes in hexadecimal.
@@ -36,12 +35,12 @@ uint32_t HexDigitsAsDecimal(int32_t base) {
 
 }  // namespace
 
-uint32_t ResolveDeviceNumber(HostStringView device, int32_t base, int32_t offset, bool convert,
-                             int32_t* cache) {
+uint32_t ResolveConvertedDeviceNumber(HostStringView device, int32_t base, int32_t offset,
+                                      int32_t* cache) {
   uint32_t first = static_cast<uint32_t>(base);
-  if (convert && *cache != 0) {
+  if (*cache != 0) {
     first = static_cast<uint32_t>(*cache);
-  } else if (convert && IsHexNumbered(device)) {
+  } else if (IsHexNumbered(device)) {
     *cache = static_cast<int32_t>(HexDigitsAsDecimal(base));
     first = static_cast<uint32_t>(*cache);
   }

@@ -13,13 +13,26 @@
 
 namespace velmo {
 
+// The highest device number that ResolveDeviceNumber gives: 2^28 - 1.
+inline constexpr uint32_t kDeviceNumberLimit = 268435455;
+
+// ResolveDeviceNumber with the conversion on.
+uint32_t ResolveConvertedDeviceNumber(HostStringView device, int32_t base, int32_t offset,
+                                      int32_t* cache);
+
 // The device number of an item: base + offset, or, with `convert` on for the hexadecimally
 // numbered device texts, the leading decimal digits of the base written in hexadecimal (kept in
 // *cache for the group) + offset; limited to 0..268435455 taken as unsigned. A hexadecimal text
-// that begins with a letter converts to 0, which leaves the cache at 0.
+// that begins with a letter converts to 0, which leaves the cache at 0. Without the conversion,
+// the way of every item that the services plan, it is a sum made here in line.
 // REQUIRES: cache is not null.
-uint32_t ResolveDeviceNumber(HostStringView device, int32_t base, int32_t offset, bool convert,
-                             int32_t* cache);
+inline uint32_t ResolveDeviceNumber(HostStringView device, int32_t base, int32_t offset,
+                                    bool convert, int32_t* cache) {
+  if (convert) return ResolveConvertedDeviceNumber(device, base, offset, cache);
+  // Two's-complement sum taken as unsigned: a negative number lands on the limit, not on 0.
+  uint32_t raw = static_cast<uint32_t>(base) + static_cast<uint32_t>(offset);
+  return raw < kDeviceNumberLimit ? raw : kDeviceNumberLimit;
+}
 
 class DeviceBlock {
  public:

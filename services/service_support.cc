@@ -39,22 +39,4 @@ int32_t StatusOf(BuildOutcome outcome) {
   return kStatusItemOutOfRange;
 }
 
-uint32_t BytesPerDevice(DeviceUnit unit) {
-  switch (unit) {
-    case UnitBit:
-      return 1;
-    case UnitWord:
-      return 2;
-    case UnitDoubleWord:
-      return 4;
-    case UnitNone:
-      break;
-  }
-  return 0;
-}
-
-bool IsTwoWordType(int32_t dataType) {
-  return dataType == DataTypeInt32 || dataType == DataTypeUInt32 || dataType == DataTypeFloat32;
-}
-
 }  // namespace velmo
