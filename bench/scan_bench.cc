@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -176,8 +177,8 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
     std::snprintf(request, sizeof request, "RDS DM%05d.U 0001\r", i);
     perTag.emplace_back(request);
   }
-  RawClient raw(tcp, simulator.port());
-  if (!raw.valid()) {
+  auto raw = std::make_unique<RawClient>(tcp, simulator.port());
+  if (!raw->valid()) {
     std::fprintf(stderr, "scan: %s: no raw-socket client\n", transport);
     return false;
   }
@@ -186,13 +187,13 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
       [&] { return driver(); },
       [&] {
         for (const std::string& request : requests) {
-          if (!raw.Exchange(request)) return false;
+          if (!raw->Exchange(request)) return false;
         }
         return true;
       },
       [&] {
         for (const std::string& request : perTag) {
-          if (!raw.Exchange(request)) return false;
+          if (!raw->Exchange(request)) return false;
         }
         return true;
       },
@@ -217,6 +218,16 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
   // interrupts fall on the slow side of it.
   std::vector<double> seconds[3];
   for (int round = 0; round < options.rounds; ++round) {
+    // How fast a TCP connection is served depends on where the simulator's thread of that
+    // connection runs: every round gives the driver and the raw client connections of their own.
+    if (tcp && round > 0) {
+      UDrvClose();
+      raw = std::make_unique<RawClient>(tcp, simulator.port());
+      if (!OpenDriver(tcp) || !raw->valid()) {
+        std::fprintf(stderr, "scan: %s %d tags: no new connections\n", transport, tags);
+        return false;
+      }
+    }
     for (int k = 0; k < 3; ++k) {
       int c = (round + k) % 3;
       if (!TimeScans(clients[c], batches[c], &seconds[c])) {
