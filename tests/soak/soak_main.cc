@@ -2,15 +2,15 @@
 // library's entry points, hostnet and hostsupport against an in-process velmo-sim that injects
 // faults at random, in rounds; after each round the faults stop and the next cycle must be good
 // throughout. Every value presented is checked against the oracle of what the controller held,
-// every failed call must report a non-zero status, and at the end no device that no tag names
-// may have changed. One transport per run (the driver object is process-wide):
+// every failed call must report a non-zero status, every status must be one of the status table,
+// and at the end no device that no tag names may have changed. One transport per run (the driver
+// object is process-wide):
 //
 //   velmo_soak --transport tcp|udp [--seed N] [--calls N] [--log FILE]
 //
 // --log writes every request the simulator serves, with its reply and fault, and every call of
-// the soak with its outcome to FILE.
-// Prints "soak: calls N, faults N, good results checked N, wrong values N, unreported failures N,
-// recovery cycles N" and exits 0 when nothing was wrong.
+// the soak with its outcome to FILE. Prints "soak: calls N, faults N, good results checked N,
+// wrong values N, unreported failures N, recovery cycles N" and exits 0 when nothing was wrong.
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "driver/entry_points.h"
+#include "driver/status_codes.h"
 #include "host/net/hostnet.h"
 #include "sim/simulator.h"
 #include "tests/soak/soak_oracle.h"
@@ -67,6 +68,7 @@ struct Counts {
   uint64_t unreportedFailures = 0;
   uint64_t recoveryCycles = 0;
   uint64_t failedRecoveryCycles = 0;
+  uint64_t unknownStatuses = 0;
 };
 
 struct Outcome {
@@ -141,8 +143,8 @@ class Soak {
               << counts_.wrongValues << ", unreported failures " << counts_.unreportedFailures
               << ", recovery cycles " << counts_.recoveryCycles << std::endl;
     bool good = counts_.wrongValues == 0 && counts_.unreportedFailures == 0 &&
-                counts_.failedRecoveryCycles == 0 && stats.refused == 0 &&
-                counts_.calls >= static_cast<uint64_t>(options_.calls / 2);
+                counts_.failedRecoveryCycles == 0 && counts_.unknownStatuses == 0 &&
+                stats.refused == 0 && counts_.calls >= static_cast<uint64_t>(options_.calls / 2);
     if (stats.refused != 0) {
       std::cerr << "soak: the simulator refused " << stats.refused
                 << " requests, the last: " << stats.lastRefused << "\n";
@@ -233,6 +235,12 @@ class Soak {
                 std::to_string(outcome.started) + ", start status " +
                 std::to_string(outcome.startStatus) + ", finish status " +
                 std::to_string(outcome.finishStatus));
+    }
+    for (int32_t code : {outcome.startStatus, outcome.finishStatus}) {
+      if (std::strcmp(velmo::StatusText(code), "unknown status") == 0) {
+        ++counts_.unknownStatuses;
+        Report("status " + std::to_string(code) + " of a " + what + " is not in the status table");
+      }
     }
     if (!outcome.unreported()) return;
     ++counts_.unreportedFailures;
