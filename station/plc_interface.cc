@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/status_codes.h"
+#include "platform/clock.h"
 
 namespace velmo {
 namespace {
@@ -87,8 +88,9 @@ void PLCInterface::MakeStationKey(HostStringView address, int32_t port, HostStri
 }
 
 void PLCInterface::PurgeIdleNodes(const VELMO_Node* spared) {
+  const uint32_t now = TickCount();
   for (auto it = stations_.begin(); it != stations_.end();) {
-    if (it->second.get() != spared && it->second->IsIdleExpired()) {
+    if (it->second.get() != spared && it->second->IsIdleAt(now)) {
       it = stations_.erase(it);
     } else {
       ++it;

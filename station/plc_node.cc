@@ -26,7 +26,7 @@ bool PLC_Node::NeedsReconnect() {
   return connectedTick == kNotConnectedTick || now - connectedTick >= kReconnectAgeMs;
 }
 
-bool PLC_Node::IsIdleExpired() { return TickCount() - lastUseTick >= kIdleExpiryMs; }
+bool PLC_Node::IsIdleExpired() { return IsIdleAt(TickCount()); }
 
 VELMO_Node::VELMO_Node(HostString stationAddress, int32_t stationPort)
     : PLC_Node(std::move(stationAddress), stationPort) {}

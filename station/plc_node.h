@@ -26,6 +26,9 @@ class PLC_Node {
   virtual void MarkConnected();
   virtual bool NeedsReconnect();
   virtual bool IsIdleExpired();
+  // Whether the node has been idle for 30 minutes at tick `now`: the purge reads the tick once
+  // for the whole table.
+  bool IsIdleAt(uint32_t now) const { return now - lastUseTick >= kIdleExpiryMs; }
 
   HostString address;  // As written in the station text, before the first colon.
   int32_t port;
