@@ -40,6 +40,14 @@ Table BuildTable() {
   t.AddWords(u"DM700", Device::DM, 700, 1);
   t.AddWords(u"DM710", Device::DM, 710, 1);
   t.AddWords(u"EM50", Device::EM, 50, 1);
+  // Groups that take more than one request: a read beyond the read limit of 1000 words, and 400
+  // words that a group write sends in two requests over TCP (338 at most) and one over UDP.
+  t.groups.push_back({u"DM1000",
+                      {{u"0", TagKind::kUInt16, t.AddUnit(Device::DM, 1000, 1)},
+                       {u"999", TagKind::kUInt16, t.AddUnit(Device::DM, 1999, 1)},
+                       {u"1000", TagKind::kUInt16, t.AddUnit(Device::DM, 2000, 1)},
+                       {u"1200", TagKind::kUInt16, t.AddUnit(Device::DM, 2200, 1)}}});
+  t.AddWords(u"DM3000", Device::DM, 3000, 400);
   t.groups.push_back({u"DM200",
                       {{u"0:Int16", TagKind::kInt16, t.AddUnit(Device::DM, 200, 1)},
                        {u"1:Int16", TagKind::kInt16, t.AddUnit(Device::DM, 201, 1)},
