@@ -120,20 +120,12 @@ class Soak {
     std::filesystem::path trace = std::filesystem::temp_directory_path() /
                                   ("velmo_soak_" + std::to_string(::getpid()) + ".log");
     NetSetTraceFile(trace.string().c_str());
-    if (!Open()) return false;
-
-    Clock::time_point bound = Clock::now() + kRunBound;
-    int perRound = options_.calls / kRounds;
-    for (int round = 0; round < kRounds; ++round) {
-      AddFaults();
-      for (int i = 0; i < perRound && Clock::now() < bound; ++i) RandomCall();
-      simulator_.faults().Clear();
-      std::this_thread::sleep_for(kQuietTime);
-      RecoveryCycle();
-    }
+    bool opened = Open();
+    if (opened) RunRounds();
     UDrvClose();
     NetSetTraceFile(nullptr);
     std::filesystem::remove(trace);
+    if (!opened) return false;
 
     counts_.wrongValues += oracle.Verify(std::cerr);
     velmosim::SimulatorStats stats = simulator_.stats();
@@ -165,6 +157,19 @@ class Soak {
     sim.udp = !options.tcp;
     sim.seed = options.seed;
     return sim;
+  }
+
+  // Rounds of random calls under faults, each followed by a quiet time and a recovery cycle.
+  void RunRounds() {
+    Clock::time_point bound = Clock::now() + kRunBound;
+    int perRound = options_.calls / kRounds;
+    for (int round = 0; round < kRounds; ++round) {
+      AddFaults();
+      for (int i = 0; i < perRound && Clock::now() < bound; ++i) RandomCall();
+      simulator_.faults().Clear();
+      std::this_thread::sleep_for(kQuietTime);
+      RecoveryCycle();
+    }
   }
 
   bool Open() {
