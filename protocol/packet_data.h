@@ -6,6 +6,7 @@
 #ifndef VELMO_PROTOCOL_PACKET_DATA_H_
 #define VELMO_PROTOCOL_PACKET_DATA_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -105,8 +106,30 @@ class VELMO_PacketData : public PacketData {
   // trace line of an error reply. Returns result.
   int32_t Parse() override;
 
-  // Appends one TCP reply byte and checks again; returns result.
-  int32_t FeedByte(uint8_t b);
+  // Appends one TCP reply byte and checks again; returns result. In line, since it runs for
+  // every byte of every TCP reply.
+  int32_t FeedByte(uint8_t b) {
+    if (result != 0) return result;     // The reply is complete; the byte is dropped.
+    if (expectedLength == 0) return 0;  // No request yet on this packet.
+    // Longer than any reply the driver asks for: bad at once, without waiting for a time-out.
+    if (receivedLength >= kPacketBufferSize) return SetBadOutcome();
+    receiveBuffer[receivedLength++] = b;
+    // Only an error reply, an acknowledgement (4 bytes) or a data reply of the length asked for
+    // can be anything but the bad outcome: at every other length that outcome is set at once,
+    // without reading the request and the reply again for every byte of a long reply.
+    if (receiveBuffer[0] != 'E' && receivedLength != 4 && receivedLength != expectedLength) {
+      return SetBadOutcome();
+    }
+    return Parse();
+  }
+
+  // The bad outcome: result 0, then status 5 (the network library watches result from its own
+  // thread, and a 1 must never be seen before the status 0 that goes with it). Returns 0.
+  int32_t SetBadOutcome() {
+    std::atomic_ref<int32_t>(result).store(0, std::memory_order_release);
+    status = 5;
+    return 0;
+  }
 
   // Writes the trace line of the error reply in receiveBuffer and sets the bad outcome.
   void ReportErrorReply();

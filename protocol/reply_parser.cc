@@ -16,15 +16,10 @@ namespace {
 constexpr size_t kTraceUnits = 1024;
 
 // The network library watches `result` from its own thread: a 1 must never be seen before the
-// status 0 that goes with it.
+// status 0 that goes with it (the bad outcome, SetBadOutcome, stores the two the other way round).
 void SetGood(PacketData& packet) {
   packet.status = 0;
   std::atomic_ref<int32_t>(packet.result).store(1, std::memory_order_release);
-}
-
-void SetBad(PacketData& packet) {
-  std::atomic_ref<int32_t>(packet.result).store(0, std::memory_order_release);
-  packet.status = 5;
 }
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -165,34 +160,15 @@ size_t DataBufferSize(const DeviceBlock& block, uint32_t offset, DeviceIndex dev
 
 int32_t VELMO_PacketData::Parse() {
   if (receivedLength < 4 || receivedLength > kPacketBufferSize) {
-    SetBad(*this);
+    SetBadOutcome();
   } else if (receiveBuffer[0] == 'E') {
     ReportErrorReply();
   } else if (IsAcknowledgement(*this) || IsDataReply(*this)) {
     SetGood(*this);
   } else {
-    SetBad(*this);
+    SetBadOutcome();
   }
   return result;
-}
-
-int32_t VELMO_PacketData::FeedByte(uint8_t b) {
-  if (result != 0) return result;     // The reply is complete; the byte is dropped.
-  if (expectedLength == 0) return 0;  // No request yet on this packet.
-  if (receivedLength >= kPacketBufferSize) {
-    // Longer than any reply the driver asks for: bad at once, without waiting for a time-out.
-    SetBad(*this);
-    return result;
-  }
-  receiveBuffer[receivedLength++] = b;
-  // Only an error reply, an acknowledgement (4 bytes) or a data reply of the length asked for can
-  // be anything but the bad outcome: at every other length that outcome is set at once, without
-  // reading the request and the reply again for every byte of a long reply.
-  if (receiveBuffer[0] != 'E' && receivedLength != 4 && receivedLength != expectedLength) {
-    SetBad(*this);
-    return result;
-  }
-  return Parse();
 }
 
 void VELMO_PacketData::ReportErrorReply() {
@@ -225,7 +201,7 @@ void VELMO_PacketData::ReportErrorReply() {
   WidenAscii(std::string_view(line, length > 0 ? static_cast<size_t>(length) : 0), wide,
              kTraceUnits);
   NetTrace(wide);
-  SetBad(*this);
+  SetBadOutcome();
 }
 
 void VELMO_PacketData::StoreReplyValues(uint32_t offset, DeviceIndex device, uint32_t count) {
