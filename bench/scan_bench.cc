@@ -35,8 +35,8 @@ constexpr double kLimitGoal = 0.9;
 constexpr uint16_t kTagValue = 0x1234;  // Of every word that the scans read.
 
 struct Options {
-  int rounds = 15;
-  int batchMs = 40;
+  int rounds = 25;
+  int batchMs = 20;
   std::string transport;  // Only this transport when set (for a profiler's run).
   int tags = 0;           // Only groups of this size when not 0.
 };
