@@ -34,6 +34,18 @@ void* AllocateAligned(size_t size, std::align_val_t alignment) {
   return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
 
+// The driver's receive callback, and whether the count ran, while the double's NetTcpSend runs.
+NetReceiveCallback driverCallback = nullptr;
+bool countingAtSend = false;
+
+int32_t VELMO_CALL CountedCallback(int32_t ignored, int32_t value) {
+  bool outer = counting;
+  counting = countingAtSend;
+  int32_t answer = driverCallback(ignored, value);
+  counting = outer;
+  return answer;
+}
+
 // Rests the count for as long as it lives.
 class Resting {
  public:
@@ -84,27 +96,16 @@ int32_t __wrap_NetTcpConnect(const HostChar* address, int32_t port) {
   return __real_NetTcpConnect(address, port);
 }
 
-// The reply bytes reach the driver's callback while the count rests; the callback's own work is
+// The double feeds the reply to the driver's callback inside NetTcpSend: the callback's work is
 // counted again.
 int32_t __wrap_NetTcpSend(int32_t handle, const uint8_t* bytes, uint16_t length, int32_t* result) {
-  bool was = counting;
-  counting = false;
   fake::NetworkDouble& net = fake::Network();
-  NetReceiveCallback driverCallback = net.callback;
-  static NetReceiveCallback forwarded;
-  static bool countInside;
-  forwarded = driverCallback;
-  countInside = was;
-  net.callback = [](int32_t ignored, int32_t value) -> int32_t {
-    bool outer = counting;
-    counting = countInside;
-    int32_t answer = forwarded(ignored, value);
-    counting = outer;
-    return answer;
-  };
+  countingAtSend = counting;
+  driverCallback = net.callback;
+  Resting resting;
+  net.callback = CountedCallback;
   int32_t r = __real_NetTcpSend(handle, bytes, length, result);
   net.callback = driverCallback;
-  counting = was;
   return r;
 }
 
