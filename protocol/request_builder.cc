@@ -143,17 +143,24 @@ bool NumberField(const ValueRecord& value, int32_t dataType, uint32_t* field) {
   return false;
 }
 
-void AppendWord(VELMO_PacketData& packet, uint32_t word) {
+// One space and `value` in exactly `digits` decimal digits, zero-filled. Written by hand rather
+// than with snprintf: a long "WRS" request holds a thousand values.
+// REQUIRES: value has at most `digits` digits; digits < kPieceSize.
+void AppendDigits(VELMO_PacketData& packet, uint32_t value, size_t digits) {
   char piece[kPieceSize];
-  std::snprintf(piece, sizeof piece, " %05d", static_cast<int>(word & 0xFFFF));
-  Append(packet, piece);
+  piece[0] = ' ';
+  for (size_t i = digits; i > 0; --i) {
+    piece[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  Append(packet, piece, digits + 1);
 }
 
-void AppendDoubleWord(VELMO_PacketData& packet, uint32_t value) {
-  char piece[kPieceSize];
-  std::snprintf(piece, sizeof piece, " %010lu", static_cast<unsigned long>(value));
-  Append(packet, piece);
-}
+// " %05d" of the low 16 bits.
+void AppendWord(VELMO_PacketData& packet, uint32_t word) { AppendDigits(packet, word & 0xFFFF, 5); }
+
+// " %010lu" of the 32 bits.
+void AppendDoubleWord(VELMO_PacketData& packet, uint32_t value) { AppendDigits(packet, value, 10); }
 
 void AppendValue(VELMO_PacketData& packet, uint32_t field, DeviceUnit unit, int32_t dataType) {
   if (unit == UnitDoubleWord) {
