@@ -19,6 +19,7 @@ test: deps-windows
 	cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
+	@echo "Fault soak figures:"; grep -h '^soak:' build/test/Testing/Temporary/LastTest.log
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	ctest --preset fuzz
