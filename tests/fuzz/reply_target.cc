@@ -384,7 +384,9 @@ std::vector<std::string> RunGroupRead(const ReplyCase& replyCase) {
   for (size_t i = 0; i < std::min(replyCase.items.size(), kMaxItems); ++i) {
     const ItemCase& itemCase = replyCase.items[i];
     ItemRecord item = MakeItem(itemCase);
-    uint32_t declared = std::max<uint32_t>(NeededUnits(row, item), 1) + itemCase.extra % 1024;
+    // The span the record declares, which need not cover what the value needs: the reader
+    // sizes each item by its type as well.
+    uint32_t declared = 1 + itemCase.extra % 1024;
     uint32_t reach = Reach(row, item, declared);
     if (reach > available) continue;  // The support library refuses items beyond the range.
     uint32_t offset = std::min(itemCase.place % available, available - reach);

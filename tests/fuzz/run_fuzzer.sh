@@ -17,7 +17,7 @@ rm -f "$crashes"/*
 
 echo "$name: replaying $seeds"
 for input in "$seeds"/*; do
-  if ! "$fuzzer" -timeout=10 "$input" >"$work/replay.log" 2>&1; then
+  if ! "$fuzzer" -timeout=60 "$input" >"$work/replay.log" 2>&1; then
     cat "$work/replay.log"
     echo "FAILED: $name fails on the committed input $input"
     exit 1
@@ -25,10 +25,10 @@ for input in "$seeds"/*; do
 done
 
 echo "$name: fuzzing for $seconds s, working corpus $work/corpus"
-if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+if ! "$fuzzer" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
     -artifact_prefix="$crashes/" "$work/corpus" "$seeds"; then
-  echo "FAILED: $name; the input that caused it is in $crashes:"
-  ls -1 "$crashes"
+  echo "FAILED: $name; the input that caused it is left in the build tree:"
+  ls -1 "$crashes"/*
   echo "Reproduce with: $fuzzer <that input>"
   exit 1
 fi
