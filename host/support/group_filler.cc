@@ -12,6 +12,8 @@ GroupFiller::GroupFiller() { Clear(); }
 void GroupFiller::Clear() {
   descriptor_ = GroupDescriptor{};
   items_.clear();
+  headerText_.clear();
+  itemTexts_.clear();
   descriptor_.items = items_.data();
 }
 
@@ -32,16 +34,24 @@ int32_t GroupFiller::FillFrom(const HostChar* headerText, const intptr_t* items,
   if (itemCount < 0 || itemCount > kMaxItemCount) return kSupportBadItemCount;
   if (items == nullptr && itemCount > 0) return kSupportNullItemList;
 
+  if (text != headerText_) {
+    itemTexts_.clear();
+    headerText_.assign(text);
+  }
   items_.resize(static_cast<size_t>(itemCount));
+  // A new entry holds the empty text, which no item can have.
+  itemTexts_.resize(static_cast<size_t>(itemCount));
   for (int32_t i = 0; i < itemCount; ++i) {
     velmo::HostStringView itemText;
     if (int32_t code = ReadText(reinterpret_cast<const HostChar*>(items[i]), &itemText)) {
       return code;
     }
+    if (itemText == itemTexts_[i]) continue;
     Item item{};
     if (int32_t code = ParseItem(*header.device, itemText, &item)) return code;
     if (int32_t code = CheckRange(*header.device, header.base, item)) return code;
     items_[i] = ToItemRecord(*header.device, item);
+    itemTexts_[i].assign(itemText);
   }
 
   descriptor_ = GroupDescriptor{};

@@ -1,6 +1,7 @@
 // The group descriptor that the support library registers with the driver and refills at every
 // group start, with the item records it points at. The filler owns both; the driver reads them
-// between a fill and the next one. Not thread-safe: the host calls one operation at a time.
+// between a fill and the next one. A record is parsed again only when its item text or the header
+// changed since the last fill. Not thread-safe: the host calls one operation at a time.
 #ifndef VELMO_HOST_SUPPORT_GROUP_FILLER_H_
 #define VELMO_HOST_SUPPORT_GROUP_FILLER_H_
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "driver/host_records.h"
+#include "driver/host_text.h"
 
 namespace hostsupport {
 
@@ -34,6 +36,11 @@ class GroupFiller {
 
   GroupDescriptor descriptor_;
   std::vector<ItemRecord> items_;
+  // The texts that items_ were made from: a host starts the same group at every scan, and a
+  // record whose header and item text are unchanged is kept instead of being parsed again. The
+  // texts themselves are compared, since a host may reuse its buffers for other addresses.
+  velmo::HostString headerText_;
+  std::vector<velmo::HostString> itemTexts_;
 };
 
 }  // namespace hostsupport

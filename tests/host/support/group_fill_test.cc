@@ -241,6 +241,84 @@ TEST_F(GroupFillTest, TextsAreBoundedAndNeverReadPastTheirEnd) {
   EXPECT_EQ(DrvFillGroup(Text("st").get(), Text("DM0").get(), &entry, 1), kSupportTextTooLong);
 }
 
+struct RefillCase {
+  const char* name;
+  const char* header;
+  ItemList items;
+  const char* device;
+  int32_t expected[3][4];  // dataType, offset, lastOffset, subAddress of each item.
+};
+
+// A group is first filled from "DM0" with {"0", "2:Int32", "5.3"}; every refill must describe its
+// own texts, whatever the records kept from the first fill.
+const RefillCase kRefillCases[] = {
+    {"same texts",
+     "DM0",
+     {"0", "2:Int32", "5.3"},
+     "DM",
+     {{DataTypeUInt16, 0, 0, 0}, {DataTypeInt32, 2, 3, 0}, {DataTypeBit, 5, 5, 3}}},
+    {"one item changed",
+     "DM0",
+     {"0", "2:Float32", "5.3"},
+     "DM",
+     {{DataTypeUInt16, 0, 0, 0}, {DataTypeFloat32, 2, 3, 0}, {DataTypeBit, 5, 5, 3}}},
+    {"header of a double-word device",
+     "TS0",
+     {"0", "2:Int32", "5.3"},
+     "TS",
+     {{DataTypeUInt32, 0, 0, 0}, {DataTypeInt32, 2, 2, 0}, {DataTypeBit, 5, 5, 3}}},
+    {"items swapped",
+     "DM0",
+     {"5.3", "2:Int32", "0"},
+     "DM",
+     {{DataTypeBit, 5, 5, 3}, {DataTypeInt32, 2, 3, 0}, {DataTypeUInt16, 0, 0, 0}}},
+    {"fewer items",
+     "DM0",
+     {"0", "7"},
+     "DM",
+     {{DataTypeUInt16, 0, 0, 0}, {DataTypeUInt16, 7, 7, 0}}},
+};
+
+TEST_F(GroupFillTest, RefilledGroupDescribesItsOwnTexts) {
+  for (const RefillCase& c : kRefillCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Fill("DM0", ItemList{"0", "2:Int32", "5.3"}), 0);
+    ASSERT_EQ(Fill(c.header, c.items), 0);
+    EXPECT_EQ(Narrow(descriptor_->deviceName), c.device);
+    ASSERT_EQ(descriptor_->itemCount, c.items.size());
+    EXPECT_EQ(descriptor_->groupType, c.expected[0][0]);
+    for (int32_t i = 0; i < c.items.size(); ++i) {
+      const ItemRecord& item = descriptor_->items[i];
+      EXPECT_EQ(item.dataType, c.expected[i][0]) << i;
+      EXPECT_EQ(item.offset, c.expected[i][1]) << i;
+      EXPECT_EQ(item.lastOffset, c.expected[i][2]) << i;
+      EXPECT_EQ(item.subAddress, c.expected[i][3]) << i;
+    }
+  }
+}
+
+TEST_F(GroupFillTest, RefillReadsTextsRewrittenInTheSameBuffers) {
+  HostChar header[] = u"DM0";
+  HostChar item[] = u"4";
+  intptr_t entry = reinterpret_cast<intptr_t>(item);
+  Text station("st");
+  ASSERT_EQ(DrvFillGroup(station.get(), header, &entry, 1), 0);
+  item[0] = u'6';
+  ASSERT_EQ(DrvFillGroup(station.get(), header, &entry, 1), 0);
+  EXPECT_EQ(descriptor_->items[0].offset, 6);
+  header[2] = u'9';
+  ASSERT_EQ(DrvFillGroup(station.get(), header, &entry, 1), 0);
+  EXPECT_EQ(descriptor_->baseNumber, 9);
+  // A refused item empties the group; the same texts again are parsed, not taken as kept.
+  item[0] = u'?';
+  EXPECT_NE(DrvFillGroup(station.get(), header, &entry, 1), 0);
+  ExpectEmptyGroup();
+  item[0] = u'6';
+  ASSERT_EQ(DrvFillGroup(station.get(), header, &entry, 1), 0);
+  EXPECT_EQ(descriptor_->itemCount, 1);
+  EXPECT_EQ(descriptor_->items[0].offset, 6);
+}
+
 TEST_F(GroupFillTest, RegistrationChecksItsArguments) {
   void* slot = nullptr;
   EXPECT_EQ(DrvRegister(Text("VELMO").get(), nullptr), kSupportNullArgument);
