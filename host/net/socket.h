@@ -53,11 +53,9 @@ class Socket {
   IoStatus WaitWritable(int timeoutMs);
 
   // TCP, without waiting. Send: kDone with *sent > 0, kWouldBlock, kClosed or kFailed. Receive:
-  // kDone with *received > 0, kWouldBlock, kClosed or kFailed. Peek looks without reading: kDone
-  // when data is queued, kWouldBlock when none is, kClosed or kFailed.
+  // kDone with *received > 0, kWouldBlock, kClosed or kFailed.
   IoStatus Send(const uint8_t* bytes, size_t length, size_t* sent);
   IoStatus Receive(uint8_t* buffer, size_t capacity, size_t* received);
-  IoStatus Peek();
 
   // UDP, without waiting. SendTo sends the whole datagram: kDone, kWouldBlock, kRefused, kFailed.
   // ReceiveFrom: kDone with the datagram's length and source, kWouldBlock, kRefused, kTruncated

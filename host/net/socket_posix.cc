@@ -125,14 +125,6 @@ IoStatus Socket::Receive(uint8_t* buffer, size_t capacity, size_t* received) {
   return WouldBlock(errno) ? IoStatus::kWouldBlock : IoStatus::kFailed;
 }
 
-IoStatus Socket::Peek() {
-  uint8_t byte;
-  ssize_t n = ::recv(Fd(handle_), &byte, 1, MSG_PEEK);
-  if (n > 0) return IoStatus::kDone;
-  if (n == 0 || errno == ECONNRESET) return IoStatus::kClosed;
-  return WouldBlock(errno) ? IoStatus::kWouldBlock : IoStatus::kFailed;
-}
-
 IoStatus Socket::SendTo(const Ipv4Endpoint& peer, const uint8_t* bytes, size_t length) {
   sockaddr_in address = ToSockaddr(peer);
   ssize_t n = ::sendto(Fd(handle_), bytes, length, MSG_NOSIGNAL,

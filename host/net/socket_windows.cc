@@ -173,16 +173,6 @@ IoStatus Socket::Receive(uint8_t* buffer, size_t capacity, size_t* received) {
   return WouldBlock(error) ? IoStatus::kWouldBlock : IoStatus::kFailed;
 }
 
-IoStatus Socket::Peek() {
-  char byte;
-  int n = ::recv(Handle(handle_), &byte, 1, MSG_PEEK);
-  if (n > 0) return IoStatus::kDone;
-  if (n == 0) return IoStatus::kClosed;
-  int error = WSAGetLastError();
-  if (ConnectionLost(error)) return IoStatus::kClosed;
-  return WouldBlock(error) ? IoStatus::kWouldBlock : IoStatus::kFailed;
-}
-
 IoStatus Socket::SendTo(const Ipv4Endpoint& peer, const uint8_t* bytes, size_t length) {
   if (length > INT_MAX) return IoStatus::kFailed;
   sockaddr_in address = ToSockaddr(peer);

@@ -1,6 +1,7 @@
 #include "host/net/tcp_connections.h"
 
 #include <chrono>
+#include <utility>
 
 #include "host/net/address.h"
 
@@ -58,9 +59,10 @@ int32_t TcpConnections::Send(int32_t handle, const uint8_t* bytes, uint16_t leng
 }
 
 bool TcpConnections::Healthy(Connection& connection) {
-  if (!connection.socket.valid()) return false;
-  IoStatus status = connection.socket.Peek();
-  return status == IoStatus::kDone || status == IoStatus::kWouldBlock;
+  // The drain finds a closed or failed connection as a peek would, and spares the drain before
+  // the next request: one system call less per group.
+  connection.drained = connection.socket.valid() && DrainQueued(connection);
+  return connection.drained;
 }
 
 bool TcpConnections::DrainQueued(Connection& connection) {
@@ -77,7 +79,7 @@ bool TcpConnections::DrainQueued(Connection& connection) {
 
 bool TcpConnections::Exchange(Connection& connection, const uint8_t* bytes, uint16_t length,
                               NetReceiveCallback callback) {
-  if (!DrainQueued(connection)) return false;
+  if (!std::exchange(connection.drained, false) && !DrainQueued(connection)) return false;
   Socket& socket = connection.socket;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
 

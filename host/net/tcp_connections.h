@@ -44,9 +44,12 @@ class TcpConnections {
   struct Connection {
     int32_t handle = 0;
     Socket socket;
+    // Drained by the health check of Connect, with no request sent since.
+    bool drained = false;
   };
   using Key = std::pair<velmo::HostString, int32_t>;
 
+  // Drains the connection; false when it is closed, failed or flooded.
   bool Healthy(Connection& connection);
   // Reads what is queued without waiting and throws it away; false when the connection is dead.
   bool DrainQueued(Connection& connection);
