@@ -6,6 +6,19 @@
 #include "host/support/support_status.h"
 
 namespace hostsupport {
+namespace {
+
+// Whether the host's NUL-terminated `text` is `kept`, a text that was read and accepted before.
+// The scan stops at the first difference, so that it never reads past the text's NUL.
+bool IsKeptText(const HostChar* text, const velmo::HostString& kept) {
+  if (text == nullptr || kept.empty()) return false;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (text[i] != kept[i]) return false;
+  }
+  return text[kept.size()] == 0;
+}
+
+}  // namespace
 
 GroupFiller::GroupFiller() { Clear(); }
 
@@ -42,11 +55,10 @@ int32_t GroupFiller::FillFrom(const HostChar* headerText, const intptr_t* items,
   // A new entry holds the empty text, which no item can have.
   itemTexts_.resize(static_cast<size_t>(itemCount));
   for (int32_t i = 0; i < itemCount; ++i) {
+    const HostChar* hostText = reinterpret_cast<const HostChar*>(items[i]);
+    if (IsKeptText(hostText, itemTexts_[i])) continue;
     velmo::HostStringView itemText;
-    if (int32_t code = ReadText(reinterpret_cast<const HostChar*>(items[i]), &itemText)) {
-      return code;
-    }
-    if (itemText == itemTexts_[i]) continue;
+    if (int32_t code = ReadText(hostText, &itemText)) return code;
     Item item{};
     if (int32_t code = ParseItem(*header.device, itemText, &item)) return code;
     if (int32_t code = CheckRange(*header.device, header.base, item)) return code;

@@ -272,6 +272,11 @@ const RefillCase kRefillCases[] = {
      {"5.3", "2:Int32", "0"},
      "DM",
      {{DataTypeBit, 5, 5, 3}, {DataTypeInt32, 2, 3, 0}, {DataTypeUInt16, 0, 0, 0}}},
+    {"a longer text that starts with the kept one",
+     "DM0",
+     {"01", "2:Int32", "5.3"},
+     "DM",
+     {{DataTypeUInt16, 1, 1, 0}, {DataTypeInt32, 2, 3, 0}, {DataTypeBit, 5, 5, 3}}},
     {"fewer items",
      "DM0",
      {"0", "7"},
@@ -313,6 +318,10 @@ TEST_F(GroupFillTest, RefillReadsTextsRewrittenInTheSameBuffers) {
   item[0] = u'?';
   EXPECT_NE(DrvFillGroup(station.get(), header, &entry, 1), 0);
   ExpectEmptyGroup();
+  item[0] = u'6';
+  ASSERT_EQ(DrvFillGroup(station.get(), header, &entry, 1), 0);
+  item[0] = 0;
+  EXPECT_EQ(DrvFillGroup(station.get(), header, &entry, 1), kSupportEmptyText);
   item[0] = u'6';
   ASSERT_EQ(DrvFillGroup(station.get(), header, &entry, 1), 0);
   EXPECT_EQ(descriptor_->itemCount, 1);
