@@ -33,6 +33,11 @@ enum DataType : int32_t {
   DataTypeString = 17,
 };
 
+// Int32, UInt32 and Float32 take two 16-bit words (one device of a 32-bit row).
+inline constexpr bool IsTwoWordType(int32_t dataType) {
+  return dataType == DataTypeInt32 || dataType == DataTypeUInt32 || dataType == DataTypeFloat32;
+}
+
 // Code units of the Text kind's value, NUL included: at most 81 characters.
 inline constexpr int kValueTextUnits = 82;
 // Units of the longest text handed to DrvSetLongText, NUL excluded.

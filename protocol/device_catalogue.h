@@ -19,6 +19,22 @@ enum DeviceUnit : uint8_t {
   UnitDoubleWord = 32,
 };
 
+// Bytes that one device of `unit` takes in a block's data: 1 (a contact), 2 (a word) or 4 (a
+// double word); 0 for UnitNone.
+inline constexpr uint32_t BytesPerDevice(DeviceUnit unit) {
+  switch (unit) {
+    case UnitBit:
+      return 1;
+    case UnitWord:
+      return 2;
+    case UnitDoubleWord:
+      return 4;
+    case UnitNone:
+      break;
+  }
+  return 0;
+}
+
 // Row number of a device type: 0 to 24, or NoDevice.
 using DeviceIndex = uint8_t;
 inline constexpr DeviceIndex NoDevice = 25;

@@ -122,20 +122,6 @@ uint32_t DecimalValue(const uint8_t* digits, size_t n) {
   return value;
 }
 
-size_t BytesPerUnit(DeviceUnit unit) {
-  switch (unit) {
-    case UnitBit:
-      return 1;
-    case UnitWord:
-      return 2;
-    case UnitDoubleWord:
-      return 4;
-    case UnitNone:
-      break;
-  }
-  return 0;
-}
-
 // Bytes of a block's data buffer: room for every unit that a reply of `count` points can give the
 // block from `offset` on, never less than the layout of the block's data type takes, plus one.
 // No reply holds more than (kPacketBufferSize - 1) / ElementWidth elements, so no larger count is
@@ -152,7 +138,7 @@ size_t DataBufferSize(const DeviceBlock& block, uint32_t offset, DeviceIndex dev
     size = 6 * points;
   }
   uint64_t units = points > offset ? points - offset : 0;
-  size = std::max(size, units * BytesPerUnit(GetDeviceRow(device).unit));
+  size = std::max(size, units * BytesPerDevice(GetDeviceRow(device).unit));
   return static_cast<size_t>(size + 1);
 }
 
@@ -212,7 +198,7 @@ void VELMO_PacketData::StoreReplyValues(uint32_t offset, DeviceIndex device, uin
     block.data.reset(new (std::nothrow) uint8_t[size]());
     block.dataSize = block.data ? size : 0;
   }
-  size_t unitBytes = BytesPerUnit(unit);
+  size_t unitBytes = BytesPerDevice(unit);
   if (unitBytes == 0) return;
   const uint8_t* reply = receiveBuffer.get();
   size_t received = std::min<size_t>(receivedLength, kPacketBufferSize);

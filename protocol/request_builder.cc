@@ -68,10 +68,6 @@ bool Fits(const VELMO_PacketData& packet, uint64_t more) {
   return packet.sendLength + more <= kPacketBufferSize;
 }
 
-bool IsTwoWordType(int32_t dataType) {
-  return dataType == DataTypeInt32 || dataType == DataTypeUInt32 || dataType == DataTypeFloat32;
-}
-
 // Characters that one value adds to a "WRS" request, its leading space included.
 size_t ValueTextWidth(DeviceUnit unit, int32_t dataType) {
   if (unit == UnitDoubleWord) return 11;

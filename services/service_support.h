@@ -27,26 +27,6 @@ void TraceUnsupportedDatatype();
 // REQUIRES: outcome is not kBuilt.
 int32_t StatusOf(BuildOutcome outcome);
 
-// Bytes that the reply parser keeps per device: 1 (a contact), 2 (a word) or 4 (a double word);
-// 0 for UnitNone.
-inline uint32_t BytesPerDevice(DeviceUnit unit) {
-  switch (unit) {
-    case UnitBit:
-      return 1;
-    case UnitWord:
-      return 2;
-    case UnitDoubleWord:
-      return 4;
-    case UnitNone:
-      break;
-  }
-  return 0;
-}
-
-// Int32, UInt32 and Float32: two 16-bit words on a UnitWord row.
-inline bool IsTwoWordType(int32_t dataType) {
-  return dataType == DataTypeInt32 || dataType == DataTypeUInt32 || dataType == DataTypeFloat32;
-}
 
 }  // namespace velmo
 

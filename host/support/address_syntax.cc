@@ -101,10 +101,6 @@ int32_t DefaultType(const SupportDevice& device) {
   }
 }
 
-bool IsTwoWordType(int32_t dataType) {
-  return dataType == DataTypeInt32 || dataType == DataTypeUInt32 || dataType == DataTypeFloat32;
-}
-
 }  // namespace
 
 int32_t ReadText(const HostChar* text, HostStringView* out) {
