@@ -75,10 +75,10 @@ struct ValueRecord {
   int32_t kind;  // ValueKind.
   uint8_t reserved0[4];
   union {
-    int32_t integer;                   // ValueKindInteger.
-    double real;                       // ValueKindReal.
-    HostChar text[kValueTextUnits];    // ValueKindText, NUL-terminated.
-    const HostChar* textRef;           // ValueKindTextRef, NUL-terminated text outside the record.
+    int32_t integer;                 // ValueKindInteger.
+    double real;                     // ValueKindReal.
+    HostChar text[kValueTextUnits];  // ValueKindText, NUL-terminated.
+    const HostChar* textRef;         // ValueKindTextRef, NUL-terminated text outside the record.
     uint8_t bytes[164];
   } value;
   uint8_t reserved1[4];

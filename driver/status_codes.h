@@ -11,10 +11,10 @@ namespace velmo {
 
 enum StatusCode : int32_t {
   kStatusOk = 0,
-  kStatusBadReply = 5,        // Error reply of the controller, or not a complete good reply.
-  kStatusNoReply = 6,         // UDP: nothing from the station within the time-out.
-  kStatusUnreachable = 8,     // The transport gave no connection handle.
-  kStatusTcpSendFailed = 9,   // TCP: the network library's send reported a failure.
+  kStatusBadReply = 5,          // Error reply of the controller, or not a complete good reply.
+  kStatusNoReply = 6,           // UDP: nothing from the station within the time-out.
+  kStatusUnreachable = 8,       // The transport gave no connection handle.
+  kStatusTcpSendFailed = 9,     // TCP: the network library's send reported a failure.
   kStatusUdpNoGoodReply = -15,  // UDP: no accepted reply before the time-out, or a rejected one.
   kStatusStringLengthZero = -45,
   kStatusUnknownDevice = -46,

@@ -4,7 +4,8 @@ namespace velmo {
 
 uint32_t ElementWidth(DeviceIndex device) {
   if (GetDeviceRow(device).unit == UnitWord) return 6;
-  if (device == kRowT || device == kRowC) return 24;  // "T" and "C": contact, current value, preset.
+  if (device == kRowT || device == kRowC)
+    return 24;  // "T" and "C": contact, current value, preset.
   return 11;
 }
 

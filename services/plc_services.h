@@ -15,8 +15,7 @@ namespace velmo {
 class IPLCReader {
  public:
   // Performs every request of the group and keeps the received words.
-  virtual bool StartRead(const HostChar* station, GroupDescriptor* descriptor,
-                         int32_t* status) = 0;
+  virtual bool StartRead(const HostChar* station, GroupDescriptor* descriptor, int32_t* status) = 0;
   // Converts the kept words into the value records, one per item.
   virtual void FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int32_t* status,
                           bool headerHasColon) = 0;
@@ -32,8 +31,8 @@ class IPLCWriter {
 
 class IPLCMultiWriter {
  public:
-  virtual bool WriteGroup(const HostChar* station, GroupDescriptor* descriptor,
-                          ValueRecord* values, int32_t* status) = 0;
+  virtual bool WriteGroup(const HostChar* station, GroupDescriptor* descriptor, ValueRecord* values,
+                          int32_t* status) = 0;
   virtual ~IPLCMultiWriter() = default;
 };
 

@@ -27,7 +27,6 @@ void TraceUnsupportedDatatype();
 // REQUIRES: outcome is not kBuilt.
 int32_t StatusOf(BuildOutcome outcome);
 
-
 }  // namespace velmo
 
 #endif  // VELMO_SERVICES_SERVICE_SUPPORT_H_
