@@ -13,42 +13,9 @@
 #include "protocol/packet_data.h"
 #include "services/device_block.h"
 #include "tests/unit/doubles/host_doubles.h"
+#include "tests/unit/doubles/value_records.h"
 
 namespace velmo::testing {
-
-inline ValueRecord IntegerValue(int32_t integer) {
-  ValueRecord value{};
-  value.kind = ValueKindInteger;
-  value.value.integer = integer;
-  return value;
-}
-
-inline ValueRecord RealValue(double real) {
-  ValueRecord value{};
-  value.kind = ValueKindReal;
-  value.value.real = real;
-  return value;
-}
-
-inline ValueRecord TextValue(std::u16string_view text) {
-  ValueRecord value{};
-  value.kind = ValueKindText;
-  std::copy_n(text.data(), std::min<size_t>(text.size(), kValueTextUnits), value.value.text);
-  return value;
-}
-
-inline ValueRecord TextRefValue(const HostChar* text) {
-  ValueRecord value{};
-  value.kind = ValueKindTextRef;
-  value.value.textRef = text;
-  return value;
-}
-
-inline ValueRecord NoValue() {
-  ValueRecord value{};
-  value.kind = ValueKindNone;
-  return value;
-}
 
 class PacketTest : public ::testing::Test {
  protected:

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/entry_points.h"
 #include "driver/host_records.h"
 #include "station/plc_interface.h"
 #include "station/plc_transport.h"
 #include "tests/unit/doubles/host_doubles.h"
+#include "tests/unit/doubles/value_records.h"
 #include "tests/unit/services/device_memory.h"
 
 namespace velmo::testing {
@@ -37,40 +39,6 @@ struct Group {
   std::vector<ItemRecord> items;
 };
 
-inline ValueRecord IntegerValue(int32_t integer) {
-  ValueRecord value{};
-  value.kind = ValueKindInteger;
-  value.value.integer = integer;
-  return value;
-}
-
-inline ValueRecord RealValue(double real) {
-  ValueRecord value{};
-  value.kind = ValueKindReal;
-  std::memcpy(value.value.bytes, &real, sizeof real);
-  return value;
-}
-
-inline ValueRecord TextValue(std::u16string_view text) {
-  ValueRecord value{};
-  value.kind = ValueKindText;
-  std::copy_n(text.data(), std::min<size_t>(text.size(), kValueTextUnits - 1), value.value.text);
-  return value;
-}
-
-inline ValueRecord TextRefValue(const HostChar* text) {
-  ValueRecord value{};
-  value.kind = ValueKindTextRef;
-  value.value.textRef = text;
-  return value;
-}
-
-inline ValueRecord NoValue() {
-  ValueRecord value{};
-  value.kind = ValueKindNone;
-  return value;
-}
-
 // A value record as the host passes it before a read: a marker that no decoder writes.
 inline ValueRecord Untouched() { return IntegerValue(-777); }
 
@@ -90,6 +58,19 @@ class ServiceTest : public ::testing::Test {
   void OpenTcp() {
     plc.GetTransport().Open(true, 0);
     fake::Network().callback = OnReceiveByte;
+    fake::Network().responder = [this](const std::string& request) {
+      return memory.Answer(request);
+    };
+  }
+
+  // The driver object itself, opened over TCP through its entry point: `memory` answers every
+  // request through the driver's receive callback.
+  void OpenDriverTcp() {
+    OpenRecord record{};
+    std::copy_n(u"TCP", 3, record.transportName);
+    HostChar version[4];
+    int32_t openStatus = -1;
+    ASSERT_EQ(UDrvOpenW(0, &record, version, &openStatus), 1);
     fake::Network().responder = [this](const std::string& request) {
       return memory.Answer(request);
     };
