@@ -98,14 +98,7 @@ class HostInputTest : public testing::ServiceTest {
   void SetUp() override {
     testing::ServiceTest::SetUp();
     Driver().plcInterface.packet().status = kStatusOk;
-    OpenRecord record{};
-    std::copy_n(u"TCP", 3, record.transportName);
-    HostChar version[4];
-    int32_t openStatus = 0;
-    ASSERT_EQ(UDrvOpenW(0, &record, version, &openStatus), 1);
-    fake::Network().responder = [this](const std::string& request) {
-      return memory.Answer(request);
-    };
+    OpenDriverTcp();
   }
 
   void TearDown() override {

@@ -130,11 +130,7 @@ class HeapLongRunTest : public testing::ServiceTest {
   void SetUp() override {
     testing::ServiceTest::SetUp();
     Driver().plcInterface.packet().status = kStatusOk;
-    OpenRecord record{};
-    std::copy_n(u"TCP", 3, record.transportName);
-    HostChar version[4];
-    int32_t openStatus = 0;
-    ASSERT_EQ(UDrvOpenW(0, &record, version, &openStatus), 1);
+    OpenDriverTcp();
     memory.at("DM", 10) = 0x4142;  // Texts read as "AB..." from DM10 on.
   }
 

@@ -51,14 +51,7 @@ class RoundTripTest : public testing::ServiceTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     testing::ServiceTest::SetUp();
-    OpenRecord record{};
-    std::copy_n(u"tcp", 3, record.transportName);
-    HostChar version[4];
-    int32_t openStatus = 0;
-    ASSERT_EQ(UDrvOpenW(0, &record, version, &openStatus), 1);
-    fake::Network().responder = [this](const std::string& request) {
-      return memory.Answer(request);
-    };
+    OpenDriverTcp();
     fake::Support().nextDevice = GetParam() ? u"TS" : u"DM";
     fake::Support().nextBase = GetParam() ? 10 : 100;
     tags = TagsOf(GetParam());
