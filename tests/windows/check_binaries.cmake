@@ -1,25 +1,11 @@
 # Fails unless the Windows binaries in BIN (velmo.dll, hostnet.dll, hostsupport.dll,
 # velmo-host.exe) are 32-bit PE files that need no DLL beyond the system's and each other, and
 # velmo.dll exports exactly the fourteen entry points under their plain names, as the tool at
-# OBJDUMP lists them. The lists are written out here, apart from velmo.def, so that a name
-# missing from it or added to it shows up.
+# OBJDUMP lists them.
 cmake_policy(VERSION 3.25)
 
-set(entry_points
-    UDrvClose
-    UDrvCompareAddressW
-    UDrvGetHeaderAddressW
-    UDrvGetTypeW
-    UDrvOpenW
-    UDrvReadGroupFinishW
-    UDrvReadGroupStartW
-    UDrvValidAddressExW
-    UDrvValidAddressW
-    UDrvValidHeaderW
-    UDrvWriteGroupFinish
-    UDrvWriteGroupStartW
-    UDrvWriteItemFinish
-    UDrvWriteItemStartW)
+include(${CMAKE_CURRENT_LIST_DIR}/../entry_point_names.cmake)
+set(entry_points ${VELMO_ENTRY_POINTS})
 # Every 32-bit Windows system has these; the C runtime and the threads library are linked in.
 set(system_dlls kernel32.dll msvcrt.dll ws2_32.dll user32.dll advapi32.dll)
 

@@ -1,21 +1,7 @@
 # Fails unless the driver library at LIBRARY exports exactly the fourteen entry points, listed by
-# the tool at NM. The list is written out here, apart from the linker's export list, so that a
-# name missing from that list or added to it shows up.
-set(expected
-    UDrvClose
-    UDrvCompareAddressW
-    UDrvGetHeaderAddressW
-    UDrvGetTypeW
-    UDrvOpenW
-    UDrvReadGroupFinishW
-    UDrvReadGroupStartW
-    UDrvValidAddressExW
-    UDrvValidAddressW
-    UDrvValidHeaderW
-    UDrvWriteGroupFinish
-    UDrvWriteGroupStartW
-    UDrvWriteItemFinish
-    UDrvWriteItemStartW)
+# the tool at NM.
+include(${CMAKE_CURRENT_LIST_DIR}/../../entry_point_names.cmake)
+set(expected ${VELMO_ENTRY_POINTS})
 
 execute_process(COMMAND ${NM} --dynamic --defined-only --format=posix ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
