@@ -1,6 +1,7 @@
 // The reply check of VELMO_PacketData: acknowledgements, error replies with their trace lines,
 // data replies, and the storing of read values into device blocks.
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,55 @@ bool IsElement(const uint8_t* element, ElementForm form) {
   return false;
 }
 
+// The six bytes of a word element (five digits and the separator) as one number, the first
+// byte lowest. Word replies are the most common and the longest (1000 elements): their elements
+// are checked and converted six bytes at a time.
+uint64_t WordElementBytes(const uint8_t* element) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t low;
+    uint16_t high;
+    std::memcpy(&low, element, sizeof low);
+    std::memcpy(&high, element + 4, sizeof high);
+    return low | uint64_t{high} << 32;
+  }
+  uint64_t bytes = 0;
+  for (int i = 0; i < 6; ++i) bytes |= uint64_t{element[i]} << (8 * i);
+  return bytes;
+}
+
+constexpr uint64_t kFiveBytes = 0xFF'FFFF'FFFF;
+constexpr uint64_t kHighNibbles = 0xF0'F0F0'F0F0;
+constexpr uint64_t kDigitHighNibbles = 0x30'3030'3030;  // "00000"
+constexpr uint64_t kSixes = 0x06'0606'0606;
+// "65535" with its first digit highest, as WordDigitsInTextOrder gives it.
+constexpr uint64_t kLargestWordDigits = 0x36'3535'3335;
+
+// Whether the five low bytes are all ASCII digits: each has the high nibble 3, and adding 6 to its
+// low nibble does not carry out of it.
+bool AreFiveDigits(uint64_t bytes) {
+  uint64_t digits = bytes & kFiveBytes;
+  return (digits & kHighNibbles) == kDigitHighNibbles &&
+         ((digits + kSixes) & kHighNibbles) == kDigitHighNibbles;
+}
+
+// The five digit bytes with the first digit highest: texts of five digits then compare as their
+// numbers do.
+uint64_t WordDigitsInTextOrder(uint64_t bytes) {
+  return __builtin_bswap64(bytes << 24);
+}
+
+bool AreWordElements(const uint8_t* reply, size_t elements) {
+  for (size_t k = 0; k < elements; ++k) {
+    uint64_t bytes = WordElementBytes(reply + 6 * k);
+    uint64_t separator = k + 1 < elements ? ' ' : '\r';
+    if (!AreFiveDigits(bytes) || bytes >> 40 != separator ||
+        WordDigitsInTextOrder(bytes) > kLargestWordDigits) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A data reply exactly as long as the request asks for, every element of its form, a space
 // after each but the last, then CR LF.
 bool IsDataReply(const PacketData& packet) {
@@ -100,6 +150,9 @@ bool IsDataReply(const PacketData& packet) {
   }
   const uint8_t* reply = packet.receiveBuffer.get();
   size_t elements = (length - 1) / width;
+  if (form == ElementForm::kWord) {
+    return AreWordElements(reply, elements) && reply[length - 1] == '\n';
+  }
   for (size_t k = 0; k < elements; ++k) {
     const uint8_t* element = reply + k * width;
     if (!IsElement(element, form)) return false;
@@ -206,6 +259,18 @@ void VELMO_PacketData::StoreReplyValues(uint32_t offset, DeviceIndex device, uin
   uint64_t characters = unit == UnitBit ? width - 1 : unit == UnitWord ? 5 : 10;
   bool highFirst = block.dataType == DataTypeString;
   uint8_t* data = block.data.get();
+  if (unit == UnitWord) {
+    // Elements from `offset` up to the first that the reply or the buffer does not wholly hold.
+    uint64_t end = std::min<uint64_t>(count, offset + block.dataSize / 2);
+    end = std::min<uint64_t>(end, received >= characters ? (received - characters) / width + 1 : 0);
+    for (uint64_t element = offset; element < end; ++element) {
+      uint32_t value = DecimalValue(reply + element * width, characters);
+      uint8_t* out = data + (element - offset) * 2;
+      out[highFirst ? 1 : 0] = static_cast<uint8_t>(value);
+      out[highFirst ? 0 : 1] = static_cast<uint8_t>(value >> 8);
+    }
+    return;
+  }
   for (uint64_t element = offset, j = 0; element < count; ++element, ++j) {
     uint64_t p = element * width;
     if (p + characters > received || (j + 1) * unitBytes > block.dataSize) return;

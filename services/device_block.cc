@@ -57,12 +57,6 @@ DeviceBlock::DeviceBlock(HostStringView deviceText, int32_t dataTypeCode, int32_
       device(deviceText),
       dataType(dataTypeCode) {}
 
-void DeviceBlock::ExtendTo(int32_t last) {
-  int64_t needed = int64_t{last} - start + 1;
-  if (needed > INT32_MAX) needed = INT32_MAX;
-  if (needed > count) count = static_cast<int32_t>(needed);
-}
-
 bool DeviceBlock::IsSupportedType() const {
   constexpr int32_t kSupported[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 17, 26, 27};
   return std::find(std::begin(kSupported), std::end(kSupported), dataType) != std::end(kSupported);

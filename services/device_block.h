@@ -48,7 +48,11 @@ class DeviceBlock {
   }
 
   // Grows the block to reach device `last`; never shrinks it, and stops at INT32_MAX units.
-  void ExtendTo(int32_t last);
+  void ExtendTo(int32_t last) {
+    int64_t needed = int64_t{last} - start + 1;
+    if (needed > INT32_MAX) needed = INT32_MAX;
+    if (needed > count) count = static_cast<int32_t>(needed);
+  }
 
   // True for the data type codes 0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 17, 26, 27.
   bool IsSupportedType() const;

@@ -13,7 +13,7 @@ namespace {
 
 // Device units that `item`'s value needs on a row of `unit`, at least its declared span, at most
 // kMaxItemReadUnits.
-int32_t ReadUnits(const ItemRecord& item, DeviceUnit unit) {
+int32_t ReadUnitsOfAnyItem(const ItemRecord& item, DeviceUnit unit) {
   int64_t width = std::max<int64_t>(BytesPerDevice(unit), 1);
   int64_t needed = 1;
   if (item.dataType == DataTypeString) {
@@ -26,6 +26,20 @@ int32_t ReadUnits(const ItemRecord& item, DeviceUnit unit) {
   }
   int64_t span = int64_t{item.lastOffset} - item.offset + 1;
   return static_cast<int32_t>(std::clamp<int64_t>(std::max(span, needed), 1, kMaxItemReadUnits));
+}
+
+// The same, in line for the items that name one device and read one or two units: the plan and
+// the finish ask this of every item of every scan.
+inline int32_t ReadUnits(const ItemRecord& item, DeviceUnit unit) {
+  constexpr uint32_t kSizedByItem = 1u << DataTypeString | 1u << DataTypeBit;
+  constexpr uint32_t kTwoWord = 1u << DataTypeInt32 | 1u << DataTypeUInt32 | 1u << DataTypeFloat32;
+  static_assert(DataTypeString < 32 && IsTwoWordType(DataTypeInt32) &&
+                IsTwoWordType(DataTypeUInt32) && IsTwoWordType(DataTypeFloat32));
+  uint32_t type = static_cast<uint32_t>(item.dataType);
+  if (item.lastOffset != item.offset || type >= 32 || ((1u << type) & kSizedByItem) != 0) {
+    return ReadUnitsOfAnyItem(item, unit);
+  }
+  return unit == UnitWord && ((1u << type) & kTwoWord) != 0 ? 2 : 1;
 }
 
 // Devices that one "RDS" request may ask for: the read limit, and no more elements than the
@@ -67,23 +81,34 @@ void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
   const int64_t mergeLimit = int64_t{row.readLimit} - 2;
   int32_t cache = 0;
   DeviceBlock* previous = nullptr;
-  for (int32_t i = 0; i < descriptor.itemCount; ++i) {
-    const ItemRecord& item = descriptor.items[i];
+  // Of `previous`, kept at hand: in a dense group nearly every item is compared with it.
+  int32_t previousType = 0;
+  int64_t previousStart = 0;
+  int64_t previousLast = 0;
+  const ItemRecord* items = descriptor.items;
+  const int32_t itemCount = descriptor.itemCount;
+  const int32_t baseNumber = descriptor.baseNumber;
+  const DeviceUnit unit = row.unit;
+  for (int32_t i = 0; i < itemCount; ++i) {
+    const ItemRecord& item = items[i];
     // The item's devices come first: in a dense group most items join the block before them and
     // need no block of their own.
-    const int64_t start =
-        ResolveDeviceNumber(device, descriptor.baseNumber, item.offset, false, &cache);
-    const int32_t count = ReadUnits(item, row.unit);
-    if (previous != nullptr && previous->dataType == item.dataType &&
-        item.dataType != DataTypeString && start >= previous->start &&
-        start <= int64_t{previous->LastDevice()} + 1 && start - previous->start + 1 <= mergeLimit) {
+    const int64_t start = ResolveDeviceNumber(device, baseNumber, item.offset, false, &cache);
+    const int32_t count = ReadUnits(item, unit);
+    if (previous != nullptr && previousType == item.dataType && item.dataType != DataTypeString &&
+        start >= previousStart && start <= previousLast + 1 &&
+        start - previousStart + 1 <= mergeLimit) {
       previous->ExtendTo(static_cast<int32_t>(start + count - 1));
+      previousLast = previous->LastDevice();
       continue;
     }
-    auto block = std::make_unique<DeviceBlock>(device, item.dataType, descriptor.baseNumber, item,
-                                               false, &cache);
+    auto block =
+        std::make_unique<DeviceBlock>(device, item.dataType, baseNumber, item, false, &cache);
     block->count = count;
     previous = block.get();
+    previousType = block->dataType;
+    previousStart = block->start;
+    previousLast = block->LastDevice();
     blocks_.push_back(std::move(block));
   }
   // Runs are formed in device order, whatever the order of the items, so that a group listed
@@ -224,29 +249,43 @@ void PLCReader::FinishRead(GroupDescriptor* descriptor, ValueRecord* values, int
   // plan and the decoder), and by their data type, which their block carries.
   HostStringView device = DeviceNameOf(*descriptor);
   const DeviceUnit unit = GetDeviceRow(DeviceIndexOfName(device)).unit;
+  // Each item takes the first block, from the latest item's on, of its type that holds every
+  // device it was read for: an earlier block of its type may hold only the first of them (two
+  // overlapping strings), its own block holds them all.
   size_t position = 0;
-  const DeviceBlock* found = nullptr;  // The block of the latest item, whose values are these.
+  const DeviceBlock* found = nullptr;  // blocks_[position] once an item found it.
+  // Of `found`, kept at hand: in a dense group nearly every item lies in the latest item's block.
   DeviceValues foundValues;
-  for (int32_t i = 0; i < descriptor->itemCount; ++i) {
-    const ItemRecord& item = descriptor->items[i];
+  int32_t foundType = 0;
+  int64_t foundStart = 0;
+  int64_t foundLast = -1;
+  const ItemRecord* items = descriptor->items;
+  const int32_t baseNumber = descriptor->baseNumber;
+  const int32_t itemCount = descriptor->itemCount;
+  for (int32_t i = 0; i < itemCount; ++i) {
+    const ItemRecord& item = items[i];
     int32_t cache = 0;
-    int64_t number =
-        ResolveDeviceNumber(device, descriptor->baseNumber, item.offset, false, &cache);
-    // The block must hold every device that the item was read for: an earlier block of its type
-    // may hold only the first of them (two overlapping strings), its own block holds them all.
+    int64_t number = ResolveDeviceNumber(device, baseNumber, item.offset, false, &cache);
     int64_t last = number + ReadUnits(item, unit) - 1;
-    for (size_t k = position; k < blocks_.size(); ++k) {
-      const DeviceBlock& block = *blocks_[k];
-      if (block.dataType == item.dataType && block.start <= number && last <= block.LastDevice()) {
-        if (&block != found) {
-          found = &block;
-          foundValues = ValuesOf(block, unit);
+    if (found == nullptr || foundType != item.dataType || foundStart > number ||
+        last > foundLast) {
+      size_t k = found == nullptr ? position : position + 1;
+      for (; k < blocks_.size(); ++k) {
+        const DeviceBlock& block = *blocks_[k];
+        if (block.dataType == item.dataType && block.start <= number &&
+            last <= block.LastDevice()) {
+          break;
         }
-        DecodeItemAt(foundValues, number - block.start, item, &values[i]);
-        position = k;
-        break;
       }
+      if (k == blocks_.size()) continue;
+      position = k;
+      found = blocks_[k].get();
+      foundValues = ValuesOf(*found, unit);
+      foundType = found->dataType;
+      foundStart = found->start;
+      foundLast = found->LastDevice();
     }
+    DecodeItemAt(foundValues, number - foundStart, item, &values[i]);
   }
 }
 

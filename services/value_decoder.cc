@@ -14,13 +14,24 @@ namespace {
 
 // The `width` bytes of device p, least significant first.
 bool DeviceValue(const DeviceValues& values, int64_t p, uint32_t* out) {
-  if (p < 0 || values.width == 0) return false;
+  if (p < 0) return false;
   uint64_t first = static_cast<uint64_t>(p) * values.width;
   if (first + values.width > values.size) return false;
-  uint32_t value = 0;
-  for (uint32_t b = values.width; b-- > 0;) value = (value << 8) | values.bytes[first + b];
-  *out = value;
-  return true;
+  const uint8_t* bytes = values.bytes + first;
+  switch (values.width) {
+    case 1:
+      *out = bytes[0];
+      return true;
+    case 2:
+      *out = bytes[0] | uint32_t{bytes[1]} << 8;
+      return true;
+    case 4:
+      *out = bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+             uint32_t{bytes[3]} << 24;
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The n bytes from device p on, as they lie in the buffer.
@@ -195,25 +206,25 @@ void DecodeItemAt(const DeviceValues& values, int64_t p, const ItemRecord& item,
                   ValueRecord* value) {
   SetNone(value);
   if (values.bytes == nullptr) return;
-  uint8_t byte;
-  uint16_t word;
   uint32_t dword;
   switch (item.dataType) {
     case DataTypeBit:
       if (GetBit(values, p, item.subAddress, &dword))
         SetInteger(value, static_cast<int32_t>(dword));
       break;
+    // The byte and word types read the device itself (GetByte, GetWord) in line: most items of
+    // a scan are of these types.
     case DataTypeInt8:
-      if (GetByte(values, p, &byte)) SetInteger(value, static_cast<int8_t>(byte));
+      if (DeviceValue(values, p, &dword)) SetInteger(value, static_cast<int8_t>(dword));
       break;
     case DataTypeUInt8:
-      if (GetByte(values, p, &byte)) SetInteger(value, byte);
+      if (DeviceValue(values, p, &dword)) SetInteger(value, static_cast<uint8_t>(dword));
       break;
     case DataTypeInt16:
-      if (GetWord(values, p, &word)) SetInteger(value, static_cast<int16_t>(word));
+      if (DeviceValue(values, p, &dword)) SetInteger(value, static_cast<int16_t>(dword));
       break;
     case DataTypeUInt16:
-      if (GetWord(values, p, &word)) SetInteger(value, word);
+      if (DeviceValue(values, p, &dword)) SetInteger(value, static_cast<uint16_t>(dword));
       break;
     case DataTypeInt32:
       if (GetDword(values, p, &dword)) SetInteger(value, static_cast<int32_t>(dword));

@@ -1,6 +1,7 @@
 #include "host/net/tcp_connections.h"
 
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "host/net/address.h"
@@ -104,11 +105,15 @@ bool TcpConnections::Exchange(Connection& connection, const uint8_t* bytes, uint
     size_t received = 0;
     IoStatus status = socket.Receive(chunk, sizeof(chunk), &received);
     if (status == IoStatus::kDone) {
-      // Bytes after the one that completed the reply are dropped with the rest of the chunk.
-      for (size_t i = 0; i < received; ++i) {
+      // Bytes after the one that completed the reply are dropped with the rest of the chunk; a
+      // line feed that completes no reply ends the exchange.
+      const void* lineFeed = std::memchr(chunk, '\n', received);
+      size_t through =
+          lineFeed == nullptr ? received : static_cast<const uint8_t*>(lineFeed) - chunk + 1;
+      for (size_t i = 0; i < through; ++i) {
         if (callback(0, chunk[i]) == 1) return true;
-        if (chunk[i] == '\n') return false;
       }
+      if (lineFeed != nullptr) return false;
       continue;
     }
     if (status != IoStatus::kWouldBlock || left == 0) return false;

@@ -101,6 +101,17 @@ TEST_F(ReplyParserTest, OnlyExactlyWellFormedRepliesAreGood) {
       {Asked::kRead2DM, "01234\r\n", false},  // Fewer elements than asked for.
       {Asked::kRead2DM, "00001,00002\r\n", false},
       {Asked::kRead2DM, "00001 0002 \r\n", false},
+      // The neighbours of the digits, in every place of a word element.
+      {Asked::kRead1DM, "/0000\r\n", false},
+      {Asked::kRead1DM, "0:000\r\n", false},
+      {Asked::kRead1DM, "00@00\r\n", false},
+      {Asked::kRead1DM, "000 0\r\n", false},
+      {Asked::kRead1DM, "0000\x80\r\n", false},
+      {Asked::kRead2DM, "00001 0000:\r\n", false},
+      {Asked::kRead2DM, "00001\r00002\r\n", false},
+      {Asked::kRead2DM, "65535 65535\r\n", true},
+      {Asked::kRead2DM, "65535 65545\r\n", false},
+      {Asked::kRead2DM, "99999 00000\r\n", false},
       {Asked::kRead1TS, "4294967295\r\n", true},
       {Asked::kRead1TS, "4294967296\r\n", false},
       {Asked::kRead1TS, "00001 00002\r\n", false},
@@ -170,6 +181,37 @@ TEST_F(ReplyParserTest, FeedByteCompletesTheReplyOnItsLastByte) {
   EXPECT_EQ(Feed("E1\r"), 0);
   EXPECT_TRUE(fake::Network().traceLines.empty());
   EXPECT_EQ(Feed("\n"), 0);
+  EXPECT_EQ(fake::Network().traceLines.size(), 1u);
+}
+
+TEST_F(ReplyParserTest, FeedByteJudgesEveryExchangeByItsOwnRequest) {
+  // A long read whose reply stops short (a time-out), then a write: the write's answer must not
+  // be taken for the middle of the read's reply.
+  UseBlock(DataTypeUInt16);
+  packet_.BuildRead(1000, kDM, 0);
+  EXPECT_EQ(Feed(std::string(3000, '0')), 0);
+  BuildRequest(Asked::kWrite);
+  packet_.result = 0;
+  packet_.receivedLength = 0;
+  EXPECT_EQ(Feed("OK\r\n"), 1);
+
+  // A short read after a complete long one: its reply completes at its own length.
+  packet_.BuildRead(1000, kDM, 0);
+  packet_.result = 0;
+  packet_.receivedLength = 0;
+  std::string longReply;
+  for (int i = 0; i < 1000; ++i) longReply += "00007" + std::string(i < 999 ? " " : "\r");
+  EXPECT_EQ(Feed(longReply + "\n"), 1);
+  BuildRequest(Asked::kRead2DM);
+  packet_.result = 0;
+  packet_.receivedLength = 0;
+  EXPECT_EQ(Feed("00001 00002\r\n"), 1);
+
+  // An error reply to a long read is reported at its line end, not left for the time-out.
+  packet_.BuildRead(1000, kDM, 0);
+  packet_.result = 0;
+  packet_.receivedLength = 0;
+  EXPECT_EQ(Feed("E0\r\n"), 0);
   EXPECT_EQ(fake::Network().traceLines.size(), 1u);
 }
 
