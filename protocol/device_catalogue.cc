@@ -1,6 +1,5 @@
 #include "protocol/device_catalogue.h"
 
-#include <cstdio>
 #include <unordered_map>
 
 namespace velmo {
@@ -101,6 +100,35 @@ const DeviceRow& GetDeviceRow(DeviceIndex index) {
   return kRows[index < NoDevice ? index : NoDevice];
 }
 
+size_t FormatCatalogueNumber(const char* format, int32_t value, char (&out)[kPieceSize]) {
+  out[0] = '\0';
+  if (format == nullptr || format[0] != '%' || format[1] != '0' || format[2] < '1' ||
+      format[2] > '9' || (format[3] != 'd' && format[3] != 'X') || format[4] != '\0') {
+    return 0;
+  }
+  size_t width = static_cast<size_t>(format[2] - '0');
+  bool hex = format[3] == 'X';
+  bool negative = !hex && value < 0;
+  // "%X" shows the bits of the value as unsigned, "%d" the sign and the magnitude.
+  uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  uint32_t base = hex ? 16 : 10;
+  char digits[kPieceSize];
+  size_t n = 0;
+  do {
+    digits[n++] = "0123456789ABCDEF"[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+  // The zero padding counts the sign within the width; no text here is longer than 11
+  // characters ("-2147483648"), so it fits with its NUL.
+  size_t length = n + (negative ? 1 : 0);
+  size_t at = 0;
+  if (negative) out[at++] = '-';
+  for (size_t pad = length; pad < width; ++pad) out[at++] = '0';
+  while (n > 0) out[at++] = digits[--n];
+  out[at] = '\0';
+  return at;
+}
+
 size_t FormatDeviceNumber(DeviceIndex index, uint32_t number, char (&out)[kPieceSize]) {
   const DeviceRow& row = GetDeviceRow(index);
   out[0] = '\0';
@@ -108,9 +136,8 @@ size_t FormatDeviceNumber(DeviceIndex index, uint32_t number, char (&out)[kPiece
   bool wide = row.wideThreshold != 0 && number >= row.wideThreshold;
   const char* format = wide ? row.wideFormat : row.numberFormat;
   size_t width = wide ? row.wideWidth : row.numberWidth;
-  int length = std::snprintf(out, kPieceSize, format, static_cast<int>(number));
+  size_t kept = FormatCatalogueNumber(format, static_cast<int32_t>(number), out);
   // A number with more digits than the width keeps only its first `width` characters.
-  size_t kept = length < 0 ? 0 : static_cast<size_t>(length);
   if (kept > width) kept = width;
   out[kept] = '\0';
   return kept;
@@ -121,9 +148,9 @@ bool DeviceNumberFits(DeviceIndex index, uint32_t number) {
   if (row.numberFormat == nullptr) return false;
   bool wide = row.wideThreshold != 0 && number >= row.wideThreshold;
   char text[kPieceSize];
-  int length = std::snprintf(text, sizeof text, wide ? row.wideFormat : row.numberFormat,
-                             static_cast<int>(number));
-  return length > 0 && static_cast<size_t>(length) <= (wide ? row.wideWidth : row.numberWidth);
+  size_t length = FormatCatalogueNumber(wide ? row.wideFormat : row.numberFormat,
+                                        static_cast<int32_t>(number), text);
+  return length > 0 && length <= (wide ? row.wideWidth : row.numberWidth);
 }
 
 }  // namespace velmo

@@ -80,6 +80,11 @@ const DeviceRow& GetDeviceRow(DeviceIndex index);
 // Room for the longest piece of a request text, its NUL included.
 inline constexpr size_t kPieceSize = 12;
 
+// Writes `value` as snprintf writes it with `format`, a format of the catalogue: "%0", a width
+// digit from 1 to 9, then "d" or "X". Returns the characters written, or 0 (and the empty text)
+// for any other format. The formats of every request take this way instead of snprintf's.
+size_t FormatCatalogueNumber(const char* format, int32_t value, char (&out)[kPieceSize]);
+
 // Writes `number` by the row's number rule into `out`: numberFormat in numberWidth characters, or
 // wideFormat in wideWidth from wideThreshold on; a longer text is cut to that width. Returns the
 // width (0 for NoDevice, which has no number format).

@@ -29,8 +29,7 @@ class RequestHead {
     Append(piece, width);
     Append(row.channelSuffix);
     Append(row.unit == UnitWord ? ".U " : ".D ");
-    int length = std::snprintf(piece, sizeof piece, row.countFormat, static_cast<int>(count));
-    if (length > 0) Append(piece);
+    Append(piece, FormatCatalogueNumber(row.countFormat, static_cast<int32_t>(count), piece));
   }
 
   const char* text() const { return text_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -77,6 +78,31 @@ TEST(DeviceCatalogueTest, RowsCarryTheirWireNameUnitAndLimits) {
   EXPECT_EQ(none.readLimit, 12);
   EXPECT_EQ(none.writeLimit, 12);
   EXPECT_EQ(&GetDeviceRow(200), &none);
+}
+
+TEST(DeviceCatalogueTest, CatalogueFormatsWriteWhatSnprintfWrites) {
+  const int32_t values[] = {0,     1,      7,       9,          10,        15,       16,
+                            99,    255,    999,     1000,       4095,      65535,    99999,
+                            100000, 999999, 268435455, INT32_MAX, -1,        -42,      INT32_MIN};
+  for (int index = 0; index < kDeviceRowCount; ++index) {
+    const DeviceRow& row = GetDeviceRow(static_cast<DeviceIndex>(index));
+    for (const char* format : {row.numberFormat, row.wideFormat, row.countFormat}) {
+      if (format == nullptr) continue;
+      for (int32_t value : values) {
+        char expected[kPieceSize];
+        std::snprintf(expected, sizeof expected, format, value);
+        char text[kPieceSize];
+        size_t length = FormatCatalogueNumber(format, value, text);
+        EXPECT_STREQ(text, expected) << format << " " << value;
+        EXPECT_EQ(length, std::strlen(expected)) << format << " " << value;
+      }
+    }
+  }
+  char text[kPieceSize];
+  for (const char* other : {"%d", "%5d", "%010d", "%03x", "%02u", "%02d ", ""}) {
+    EXPECT_EQ(FormatCatalogueNumber(other, 5, text), 0u) << other;
+    EXPECT_STREQ(text, "") << other;
+  }
 }
 
 TEST(DeviceCatalogueTest, NumberTextKeepsItsWidth) {
