@@ -6,7 +6,6 @@
 #ifndef VELMO_PROTOCOL_PACKET_DATA_H_
 #define VELMO_PROTOCOL_PACKET_DATA_H_
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -113,18 +112,14 @@ class VELMO_PacketData : public PacketData {
     uint32_t n = receivedLength;
     // Past the length of an acknowledgement and short of the length asked for, a byte of a reply
     // that is not an error reply completes nothing: it is stored and the outcome stays bad. Nearly
-    // every byte of a long reply takes this way, so it checks only the bound that the checked
-    // way below set for it.
+    // every byte of a long reply takes this way, so it checks only the bound that
+    // FeedCheckedByte set for it.
     if (n >= 4 && n < quietEnd_) {
       receiveBuffer[n] = b;
       receivedLength = static_cast<uint16_t>(n + 1);
       return 0;
     }
-    int32_t outcome = FeedByteChecked(b);
-    quietEnd_ = outcome == 0 && receivedLength > 0 && receiveBuffer[0] != 'E' && expectedLength > 0
-                    ? static_cast<uint16_t>(std::min<size_t>(expectedLength - 1u, kPacketBufferSize))
-                    : 0;
-    return outcome;
+    return FeedCheckedByte(b);
   }
 
   // The bad outcome: result 0, then status 5 (the network library watches result from its own
@@ -149,20 +144,9 @@ class VELMO_PacketData : public PacketData {
   DeviceBlock* currentBlock = nullptr;  // Not owned.
 
  private:
-  int32_t FeedByteChecked(uint8_t b) {
-    if (result != 0) return result;     // The reply is complete; the byte is dropped.
-    if (expectedLength == 0) return 0;  // No request yet on this packet.
-    // Longer than any reply the driver asks for: bad at once, without waiting for a time-out.
-    if (receivedLength >= kPacketBufferSize) return SetBadOutcome();
-    receiveBuffer[receivedLength++] = b;
-    // Only an error reply, an acknowledgement (4 bytes) or a data reply of the length asked for
-    // can be anything but the bad outcome: at every other length that outcome is set at once,
-    // without reading the request and the reply again for every byte of a long reply.
-    if (receiveBuffer[0] != 'E' && receivedLength != 4 && receivedLength != expectedLength) {
-      return SetBadOutcome();
-    }
-    return Parse();
-  }
+  // The way of the bytes that may complete or spoil the reply; sets the bound of FeedByte's
+  // unchecked way for the bytes that follow. Out of line, so that the unchecked way stays short.
+  int32_t FeedCheckedByte(uint8_t b);
 
   // While receivedLength is from 4 up to this, the next byte needs no check (see FeedByte). Set
   // after every checked byte; a new exchange starts again at length 0, below the bound.

@@ -210,6 +210,32 @@ int32_t VELMO_PacketData::Parse() {
   return result;
 }
 
+int32_t VELMO_PacketData::FeedCheckedByte(uint8_t b) {
+  int32_t outcome;
+  if (result != 0) {
+    outcome = result;  // The reply is complete; the byte is dropped.
+  } else if (expectedLength == 0) {
+    outcome = 0;  // No request yet on this packet.
+  } else if (receivedLength >= kPacketBufferSize) {
+    // Longer than any reply the driver asks for: bad at once, without waiting for a time-out.
+    outcome = SetBadOutcome();
+  } else {
+    receiveBuffer[receivedLength++] = b;
+    // Only an error reply, an acknowledgement (4 bytes) or a data reply of the length asked for
+    // can be anything but the bad outcome: at every other length that outcome is set at once,
+    // without reading the request and the reply again for every byte of a long reply.
+    bool mayComplete =
+        receiveBuffer[0] == 'E' || receivedLength == 4 || receivedLength == expectedLength;
+    outcome = mayComplete ? Parse() : SetBadOutcome();
+  }
+  bool quietAhead =
+      outcome == 0 && expectedLength > 0 && receivedLength > 0 && receiveBuffer[0] != 'E';
+  quietEnd_ = quietAhead ? static_cast<uint16_t>(
+                               std::min<size_t>(expectedLength - 1u, kPacketBufferSize))
+                         : 0;
+  return outcome;
+}
+
 void VELMO_PacketData::ReportErrorReply() {
   uint8_t code = receivedLength >= 2 ? receiveBuffer[1] : 0;
   const char* format = "[VELMO Error]: Generic error: %d";

@@ -99,7 +99,10 @@ void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
         start >= previousStart && start <= previousLast + 1 &&
         start - previousStart + 1 <= mergeLimit) {
       previous->ExtendTo(static_cast<int32_t>(start + count - 1));
-      previousLast = previous->LastDevice();
+      // The block's LastDevice(): device numbers stay below 2^28 and an item reads at most
+      // kMaxItemReadUnits, so ExtendTo's bound never cuts the count.
+      static_assert(int64_t{kDeviceNumberLimit} + kMaxItemReadUnits < INT32_MAX);
+      previousLast = std::max(previousLast, start + count - 1);
       continue;
     }
     auto block =

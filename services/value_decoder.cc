@@ -103,7 +103,10 @@ void SetLongText(const uint8_t* bytes, size_t n, ValueRecord* value) {
   DrvSetLongText(value, text);
 }
 
-void DecodeText(const DeviceValues& values, int64_t p, int32_t textLength, ValueRecord* value) {
+// Out of line: its 2 KB of conversion buffer would otherwise make every number that
+// DecodeItemAt decodes save and restore registers and set up that frame.
+[[gnu::noinline]] void DecodeText(const DeviceValues& values, int64_t p, int32_t textLength,
+                                  ValueRecord* value) {
   size_t n = textLength > 0 ? static_cast<size_t>(textLength) : 0;
   const uint8_t* bytes = nullptr;
   if (!BytesAt(values, p, std::min(n, kMaxTextBytes), &bytes)) return;
