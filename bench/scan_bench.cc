@@ -4,7 +4,9 @@
 // (the limit of one request at a time on this machine), and another client sends one request per
 // tag (what a driver without planning does). The three run in batches that take turns for a number
 // of rounds; a client's rate is one over the median time of its scans. Prints one "scan:" line per
-// case, then the table.
+// case, then the table, which also gives the processor time that the driver's and the raw
+// client's thread spend per scan: the driver's own cost, which the simulator's speed on the day
+// does not change.
 //
 //   velmo_scan_bench [--rounds N] [--batch-ms MS] [--transport tcp|udp] [--tags N]
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -123,13 +126,28 @@ std::vector<std::string> RecordDriverRequests(int tags) {
   return requests;
 }
 
-// Runs `batch` scans and adds the seconds of each to `seconds`; false when a scan failed.
-bool TimeScans(const std::function<bool()>& scan, int batch, std::vector<double>* seconds) {
+// Processor time of the calling thread, in the system and on its own: what a client spends of its
+// own per scan, whatever the simulator's share of the round trip.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct ScanTimes {
+  std::vector<double> seconds;  // Of each scan.
+  double cpuSeconds = 0;        // Of all scans together.
+};
+
+// Runs `batch` scans and adds their times to `times`; false when a scan failed.
+bool TimeScans(const std::function<bool()>& scan, int batch, ScanTimes* times) {
+  double cpuStart = ThreadCpuSeconds();
   for (int i = 0; i < batch; ++i) {
     auto start = Clock::now();
     if (!scan()) return false;
-    seconds->push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    times->seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
+  times->cpuSeconds += ThreadCpuSeconds() - cpuStart;
   return true;
 }
 
@@ -160,6 +178,8 @@ struct Result {
   double perTagRate;
   double limitRatio;
   double perTagRatio;
+  double driverCpuUs;  // Processor time of one scan on the scanning thread.
+  double rawCpuUs;
 };
 
 bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& options,
@@ -216,7 +236,7 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
 
   // The median time of a scan is what a scan costs; the scans that the machine's other work
   // interrupts fall on the slow side of it.
-  std::vector<double> seconds[3];
+  ScanTimes times[3];
   for (int round = 0; round < options.rounds; ++round) {
     // How fast a TCP connection is served depends on where the simulator's thread of that
     // connection runs: every round gives the driver and the raw client connections of their own.
@@ -230,16 +250,20 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
     }
     for (int k = 0; k < 3; ++k) {
       int c = (round + k) % 3;
-      if (!TimeScans(clients[c], batches[c], &seconds[c])) {
+      if (!TimeScans(clients[c], batches[c], &times[c])) {
         std::fprintf(stderr, "scan: %s %d tags: client %d failed\n", transport, tags, c);
         return false;
       }
     }
   }
   double rates[3];
-  for (int c = 0; c < 3; ++c) rates[c] = 1 / Median(seconds[c]);
-  *result = {transport, tags,     driverRequests,      rates[0],
-             rates[1],  rates[2], rates[0] / rates[1], rates[0] / rates[2]};
+  double cpuUs[3];
+  for (int c = 0; c < 3; ++c) {
+    rates[c] = 1 / Median(times[c].seconds);
+    cpuUs[c] = times[c].cpuSeconds / static_cast<double>(times[c].seconds.size()) * 1e6;
+  }
+  *result = {transport, tags,     driverRequests,      rates[0],           rates[1],
+             rates[2],  rates[0] / rates[1], rates[0] / rates[2], cpuUs[0], cpuUs[1]};
   std::printf("scan: transport %s tags %d requests %.0f limit-ratio %.2f one-per-tag-ratio %.2f\n",
               transport, tags, driverRequests, result->limitRatio, result->perTagRatio);
   std::fflush(stdout);
@@ -296,12 +320,14 @@ int Run(int argc, char** argv) {
 
   std::printf(
       "\n| transport | tags | requests | driver scans/s | raw-socket scans/s | "
-      "one-per-tag scans/s | limit ratio | one-per-tag ratio |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+      "one-per-tag scans/s | limit ratio | one-per-tag ratio | driver CPU us/scan | "
+      "raw-socket CPU us/scan |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   bool goalMet = true;
   for (const Result& r : results) {
-    std::printf("| %s | %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f |\n", r.transport, r.tags,
-                r.requests, r.driverRate, r.rawRate, r.perTagRate, r.limitRatio, r.perTagRatio);
+    std::printf("| %s | %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f | %.1f | %.1f |\n",
+                r.transport, r.tags, r.requests, r.driverRate, r.rawRate, r.perTagRate,
+                r.limitRatio, r.perTagRatio, r.driverCpuUs, r.rawCpuUs);
     if (r.tags >= 100 && r.limitRatio < kLimitGoal) goalMet = false;
   }
   std::printf("\nscan: goal limit-ratio >= %.2f for 100 and 1,000 tags over TCP and UDP: %s\n",
