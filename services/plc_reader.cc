@@ -98,22 +98,21 @@ void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
     if (previous != nullptr && previousType == item.dataType && item.dataType != DataTypeString &&
         start >= previousStart && start <= previousLast + 1 &&
         start - previousStart + 1 <= mergeLimit) {
-      previous->ExtendTo(static_cast<int32_t>(start + count - 1));
-      // The block's LastDevice(): device numbers stay below 2^28 and an item reads at most
-      // kMaxItemReadUnits, so ExtendTo's bound never cuts the count.
-      static_assert(int64_t{kDeviceNumberLimit} + kMaxItemReadUnits < INT32_MAX);
+      // The block grows to previousLast when the next block begins or the plan ends: one
+      // ExtendTo to the farthest device, not one per item through memory.
       previousLast = std::max(previousLast, start + count - 1);
       continue;
     }
-    auto block =
-        std::make_unique<DeviceBlock>(device, item.dataType, baseNumber, item, false, &cache);
-    block->count = count;
-    previous = block.get();
-    previousType = block->dataType;
-    previousStart = block->start;
-    previousLast = block->LastDevice();
-    blocks_.push_back(std::move(block));
+    if (previous != nullptr) previous->ExtendTo(static_cast<int32_t>(previousLast));
+    previous = &AddBlock(device, baseNumber, item, count, &cache);
+    previousType = previous->dataType;
+    previousStart = previous->start;
+    previousLast = previous->LastDevice();
   }
+  // Device numbers stay below 2^28 and an item reads at most kMaxItemReadUnits: the farthest
+  // device is a block's last device, uncut by ExtendTo's bound.
+  static_assert(int64_t{kDeviceNumberLimit} + kMaxItemReadUnits < INT32_MAX);
+  if (previous != nullptr) previous->ExtendTo(static_cast<int32_t>(previousLast));
   // Runs are formed in device order, whatever the order of the items, so that a group listed
   // downwards or in no order needs no more requests than the same group listed upwards.
   readOrder_.resize(blocks_.size());
@@ -121,6 +120,17 @@ void PLCReader::PlanBlocks(const GroupDescriptor& descriptor) {
   if (!std::is_sorted(readOrder_.begin(), readOrder_.end())) {
     std::sort(readOrder_.begin(), readOrder_.end());
   }
+}
+
+// Out of line: the allocation and the growth of the list would otherwise crowd the merge test
+// that nearly every item of a dense group takes out of the registers.
+[[gnu::noinline]] DeviceBlock& PLCReader::AddBlock(HostStringView device, int32_t baseNumber,
+                                                   const ItemRecord& item, int32_t count,
+                                                   int32_t* cache) {
+  auto block = std::make_unique<DeviceBlock>(device, item.dataType, baseNumber, item, false, cache);
+  block->count = count;
+  blocks_.push_back(std::move(block));
+  return *blocks_.back();
 }
 
 bool PLCReader::ReadBlocks(int32_t handle, VELMO_Node* node, int32_t* status) {

@@ -60,6 +60,9 @@ class PLCReader : public IPLCReader {
   // The end (in device order) of the run that begins at block `first`, and the run's last device
   // in *last.
   size_t RunEnd(size_t first, int64_t unitsPerRequest, int64_t* last) const;
+  // Appends a block for `item` of `count` units to the plan.
+  DeviceBlock& AddBlock(HostStringView device, int32_t baseNumber, const ItemRecord& item,
+                        int32_t count, int32_t* cache);
   // Empties the plan, leaving the packet pointing at none of its blocks.
   void DiscardPlan();
   bool ReadRun(size_t first, size_t end, int64_t last, DeviceIndex device, int64_t unitsPerRequest,
