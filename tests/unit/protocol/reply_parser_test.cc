@@ -64,6 +64,12 @@ class ReplyParserTest : public PacketTest {
     }
   }
 
+  // Clears the reply as the transport does before each exchange.
+  void BeginExchange() {
+    packet_.result = 0;
+    packet_.receivedLength = 0;
+  }
+
   // Feeds the reply byte by byte as the TCP receive callback does; returns the last result.
   int32_t Feed(const std::string& reply) {
     int32_t result = 0;
@@ -176,8 +182,7 @@ TEST_F(ReplyParserTest, FeedByteCompletesTheReplyOnItsLastByte) {
   EXPECT_EQ(packet_.receivedLength, 4);
 
   // An error reply is reported when its fourth byte arrives.
-  packet_.result = 0;
-  packet_.receivedLength = 0;
+  BeginExchange();
   EXPECT_EQ(Feed("E1\r"), 0);
   EXPECT_TRUE(fake::Network().traceLines.empty());
   EXPECT_EQ(Feed("\n"), 0);
@@ -191,26 +196,22 @@ TEST_F(ReplyParserTest, FeedByteJudgesEveryExchangeByItsOwnRequest) {
   packet_.BuildRead(1000, kDM, 0);
   EXPECT_EQ(Feed(std::string(3000, '0')), 0);
   BuildRequest(Asked::kWrite);
-  packet_.result = 0;
-  packet_.receivedLength = 0;
+  BeginExchange();
   EXPECT_EQ(Feed("OK\r\n"), 1);
 
   // A short read after a complete long one: its reply completes at its own length.
   packet_.BuildRead(1000, kDM, 0);
-  packet_.result = 0;
-  packet_.receivedLength = 0;
+  BeginExchange();
   std::string longReply;
   for (int i = 0; i < 1000; ++i) longReply += "00007" + std::string(i < 999 ? " " : "\r");
   EXPECT_EQ(Feed(longReply + "\n"), 1);
   BuildRequest(Asked::kRead2DM);
-  packet_.result = 0;
-  packet_.receivedLength = 0;
+  BeginExchange();
   EXPECT_EQ(Feed("00001 00002\r\n"), 1);
 
   // An error reply to a long read is reported at its line end, not left for the time-out.
   packet_.BuildRead(1000, kDM, 0);
-  packet_.result = 0;
-  packet_.receivedLength = 0;
+  BeginExchange();
   EXPECT_EQ(Feed("E0\r\n"), 0);
   EXPECT_EQ(fake::Network().traceLines.size(), 1u);
 }
@@ -275,8 +276,7 @@ TEST_F(ReplyParserTest, ArbitraryRepliesGiveADefinedOutcome) {
       Receive(reply);
       packet_.Parse();
     } else {
-      packet_.result = 0;
-      packet_.receivedLength = 0;
+      BeginExchange();
       Feed(reply);
     }
     ASSERT_TRUE(packet_.status == 0 || packet_.status == 5);
