@@ -3,12 +3,15 @@
 // hostsupport); beside it a raw-socket client sends the same requests and only reads the replies
 // (the limit of one request at a time on this machine), and another client sends one request per
 // tag (what a driver without planning does). The three run in batches that take turns for a number
-// of rounds; a client's rate is one over the median time of its scans. Prints one "scan:" line per
-// case, then the table, which also gives the processor time that the driver's and the raw
-// client's thread spend per scan: the driver's own cost, which the simulator's speed on the day
-// does not change.
+// of rounds, on a processor of their own beside the simulator's; a client's rate is one over the
+// median time of its scans. Prints one "scan:" line per case, then the table, which also gives the
+// processor time that the driver's and the raw client's thread spend per scan: the driver's own
+// cost, which the simulator's speed on the day does not change.
 //
 //   velmo_scan_bench [--rounds N] [--batch-ms MS] [--transport tcp|udp] [--tags N]
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -270,6 +273,49 @@ bool RunCase(bool tcp, int tags, velmosim::Simulator& simulator, const Options& 
   return true;
 }
 
+// The simulator's threads and the clients run on two processors of their own, the simulator's
+// threads on one, the clients on the other. Left to the scheduler, where the thread that serves a
+// connection happens to run decides how fast that connection is answered, by as much as a factor
+// of two from one connection to the next, and so decides a ratio more than the clients do.
+class Placement {
+ public:
+  // The last two processors that the process may use; none when it may use only one.
+  Placement() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    int found = 0;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && found < 2; --cpu) {
+      if (CPU_ISSET(cpu, &allowed)) (found++ == 0 ? clientCpu_ : simulatorCpu_) = cpu;
+    }
+    if (found < 2) clientCpu_ = simulatorCpu_ = -1;
+  }
+
+  bool pinned() const { return clientCpu_ >= 0; }
+  int simulatorCpu() const { return simulatorCpu_; }
+  int clientCpu() const { return clientCpu_; }
+
+  // Threads inherit the processors of the thread that starts them: the simulator is started on
+  // its processor, then the calling thread moves to the clients'.
+  bool Start(velmosim::Simulator& simulator, std::string* error) const {
+    if (pinned()) Pin(simulatorCpu_);
+    bool started = simulator.Start(error);
+    if (pinned()) Pin(clientCpu_);
+    return started;
+  }
+
+ private:
+  static void Pin(int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+  }
+
+  int simulatorCpu_ = -1;
+  int clientCpu_ = -1;
+};
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -288,9 +334,16 @@ int Run(int argc, char** argv) {
   simulatorOptions.port = 0;
   velmosim::Simulator simulator(simulatorOptions);
   std::string error;
-  if (!simulator.Start(&error)) {
+  Placement placement;
+  if (!placement.Start(simulator, &error)) {
     std::fprintf(stderr, "scan: no simulator: %s\n", error.c_str());
     return 1;
+  }
+  if (placement.pinned()) {
+    std::printf("scan: simulator on processor %d, clients on processor %d\n",
+                placement.simulatorCpu(), placement.clientCpu());
+  } else {
+    std::printf("scan: one processor: simulator and clients share it\n");
   }
   for (int tags : kTagCounts) {
     for (int i = 0; i < tags; ++i) {
