@@ -17,6 +17,7 @@
 #include "services/plc_reader.h"
 #include "station/plc_interface.h"
 #include "tests/unit/doubles/host_doubles.h"
+#include "tests/unit/doubles/value_records.h"
 
 namespace {
 
@@ -155,13 +156,6 @@ size_t AllocationsPerCall(Body body) {
   return allocations / kRounds;
 }
 
-ValueRecord IntegerValue(int32_t integer) {
-  ValueRecord value{};
-  value.kind = ValueKindInteger;
-  value.value.integer = integer;
-  return value;
-}
-
 // Exchanges of "RDS" for 1000 words and of "WRS" for 100 values with the double's station, over TCP
 // or UDP.
 void CountExchanges(bool tcp) {
@@ -181,7 +175,7 @@ void CountExchanges(bool tcp) {
   int32_t cache = 0;
   DeviceBlock block(u"DM", DataTypeUInt16, 0, item, false, &cache);
   block.count = 1000;
-  std::vector<ValueRecord> values(100, IntegerValue(1234));
+  std::vector<ValueRecord> values(100, testing::IntegerValue(1234));
   bool good = true;
   const char* transport = tcp ? "tcp" : "udp";
 

@@ -1,8 +1,8 @@
 // The reply check of VELMO_PacketData: acknowledgements, error replies with their trace lines,
 // data replies, and the storing of read values into device blocks.
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -75,23 +75,9 @@ bool IsDecimal(const uint8_t* digits, size_t n, uint64_t max) {
   return value <= max;
 }
 
-bool IsElement(const uint8_t* element, ElementForm form) {
-  switch (form) {
-    case ElementForm::kWord:
-      return IsDecimal(element, 5, 65535);
-    case ElementForm::kDoubleWord:
-      return IsDecimal(element, 10, 4294967295u);
-    case ElementForm::kContact:
-      if (element[0] != '0' && element[0] != '1') return false;
-      return std::all_of(element + 1, element + 23,
-                         [](uint8_t c) { return IsDigit(c) || c == ','; });
-  }
-  return false;
-}
-
 // The six bytes of a word element (five digits and the separator) as one number, the first
 // byte lowest. Word replies are the most common and the longest (1000 elements): their elements
-// are checked and converted six bytes at a time.
+// are checked six bytes at a time.
 uint64_t WordElementBytes(const uint8_t* element) {
   if constexpr (std::endian::native == std::endian::little) {
     uint32_t low;
@@ -126,16 +112,24 @@ uint64_t WordDigitsInTextOrder(uint64_t bytes) {
   return __builtin_bswap64(bytes << 24);
 }
 
-bool AreWordElements(const uint8_t* reply, size_t elements) {
-  for (size_t k = 0; k < elements; ++k) {
-    uint64_t bytes = WordElementBytes(reply + 6 * k);
-    uint64_t separator = k + 1 < elements ? ' ' : '\r';
-    if (!AreFiveDigits(bytes) || bytes >> 40 != separator ||
-        WordDigitsInTextOrder(bytes) > kLargestWordDigits) {
-      return false;
-    }
+// Five digits of at most 65535; the separator after them is the caller's to check.
+bool IsWordElement(const uint8_t* element) {
+  uint64_t bytes = WordElementBytes(element);
+  return AreFiveDigits(bytes) && WordDigitsInTextOrder(bytes) <= kLargestWordDigits;
+}
+
+bool IsElement(const uint8_t* element, ElementForm form) {
+  switch (form) {
+    case ElementForm::kWord:
+      return IsWordElement(element);
+    case ElementForm::kDoubleWord:
+      return IsDecimal(element, 10, 4294967295u);
+    case ElementForm::kContact:
+      if (element[0] != '0' && element[0] != '1') return false;
+      return std::all_of(element + 1, element + 23,
+                         [](uint8_t c) { return IsDigit(c) || c == ','; });
   }
-  return true;
+  return false;
 }
 
 // A data reply exactly as long as the request asks for, every element of its form, a space
@@ -150,9 +144,6 @@ bool IsDataReply(const PacketData& packet) {
   }
   const uint8_t* reply = packet.receiveBuffer.get();
   size_t elements = (length - 1) / width;
-  if (form == ElementForm::kWord) {
-    return AreWordElements(reply, elements) && reply[length - 1] == '\n';
-  }
   for (size_t k = 0; k < elements; ++k) {
     const uint8_t* element = reply + k * width;
     if (!IsElement(element, form)) return false;

@@ -153,14 +153,14 @@ ShownValue ShowValue(const ValueRecord& record) {
 
 bool ParseWriteValue(int32_t kind, std::string_view text, WriteValue* value, std::string* error) {
   value->kind = kind;
-  if (kind == kKindText) {
+  if (kind == ValueKindText) {
     if (!Utf8ToHost(text, &value->text)) {
       *error = "the text is not valid UTF-8 or holds a NUL";
       return false;
     }
     return true;
   }
-  if (kind == kKindReal) {
+  if (kind == ValueKindReal) {
     std::string number(text);
     char* end = nullptr;
     errno = 0;
@@ -187,11 +187,11 @@ bool ParseWriteValue(int32_t kind, std::string_view text, WriteValue* value, std
 void FillRecord(const WriteValue& value, ValueRecord* record) {
   std::memset(record, 0, sizeof *record);
   switch (value.kind) {
-    case kKindReal:
+    case ValueKindReal:
       record->kind = ValueKindReal;
       record->value.real = value.real;
       break;
-    case kKindText:
+    case ValueKindText:
       if (value.text.size() < static_cast<size_t>(kValueTextUnits)) {
         record->kind = ValueKindText;
         std::memcpy(record->value.text, value.text.data(), value.text.size() * sizeof(HostChar));

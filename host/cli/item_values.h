@@ -13,11 +13,6 @@
 
 namespace velmohost {
 
-// Value kinds that the driver's UDrvGetTypeW gives a data type name.
-inline constexpr int32_t kKindInteger = 1;
-inline constexpr int32_t kKindReal = 2;
-inline constexpr int32_t kKindText = 3;
-
 // The data type name after the last ':' of an item address ("String(20)" of "8:String(20)"), or
 // the empty text when the address names none.
 std::string_view TypeNameOf(std::string_view item);
@@ -37,7 +32,7 @@ ShownValue ShowValue(const ValueRecord& record);
 
 // A value to write, parsed for its value kind. Owns its text; FillRecord points a record at it.
 struct WriteValue {
-  int32_t kind = kKindInteger;
+  int32_t kind = ValueKindInteger;
   int32_t integer = 0;
   double real = 0;
   HostString text;

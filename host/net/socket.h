@@ -31,11 +31,18 @@ bool LookUpIpv4(const char* name, uint32_t* address);
 class Socket {
  public:
   Socket() = default;
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
+  Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalidHandle; }
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      other.handle_ = kInvalidHandle;
+    }
+    return *this;
+  }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
-  ~Socket();
+  ~Socket() { Close(); }
 
   // A TCP connection to `peer`, with Nagle's delay turned off, or an invalid socket when the peer
   // refuses, the system fails or `timeoutMs` runs out first.
@@ -44,6 +51,7 @@ class Socket {
   static Socket OpenUdp();
 
   bool valid() const { return handle_ != kInvalidHandle; }
+  // Closes the system's socket (each system's own call); the socket is then invalid.
   void Close();
 
   // Waits at most `timeoutMs` for data (or an end of stream) to read: kDone, kWouldBlock on

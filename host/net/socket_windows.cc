@@ -89,19 +89,6 @@ bool LookUpIpv4(const char* name, uint32_t* address) {
   return true;
 }
 
-Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalidHandle; }
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kInvalidHandle;
-  }
-  return *this;
-}
-
-Socket::~Socket() { Close(); }
-
 void Socket::Close() {
   if (valid()) ::closesocket(Handle(handle_));
   handle_ = kInvalidHandle;

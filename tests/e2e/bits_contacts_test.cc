@@ -54,7 +54,7 @@ TEST_P(BitsTest, BitWriteLeavesTheNeighbouringBitsAlone) {
   for (const BitCase& c : cases) {
     SCOPED_TRACE(Utf8(c.header) + " " + Utf8(c.item));
     Store(c);
-    ASSERT_TRUE(WriteItem(c.header, c.item, Integer(c.value)).ok());
+    ASSERT_TRUE(WriteItem(c.header, c.item, IntegerValue(c.value)).ok());
     EXPECT_EQ(Stored(c), c.after);
     ValueRecord read = ReadOne(c.header, c.item);
     EXPECT_EQ(read.kind, ValueKindInteger);
@@ -79,7 +79,7 @@ TEST_P(BitsTest, BitGroupReadsEachBitOfItsOwnChannel) {
 TEST_P(BitsTest, BitGroupWriteChangesOnlyTheNamedBits) {
   memory().SetWord(Device::DM, 300, 0x0F0F);
   ASSERT_TRUE(
-      WriteGroup(u"DM300", {u"0.0", u"0.4", u"0.12"}, {Integer(0), Integer(1), Integer(1)}).ok());
+      WriteGroup(u"DM300", {u"0.0", u"0.4", u"0.12"}, {IntegerValue(0), IntegerValue(1), IntegerValue(1)}).ok());
   EXPECT_EQ(memory().Word(Device::DM, 300), 0x1F1E);
 }
 
@@ -87,10 +87,10 @@ TEST_P(BitsTest, ContactsAreSetResetAndRead) {
   for (Device device : {Device::T, Device::C}) {
     const std::u16string header = device == Device::T ? u"T0" : u"C0";
     SCOPED_TRACE(Utf8(header));
-    ASSERT_TRUE(WriteItem(header, u"7", Integer(1)).ok());
+    ASSERT_TRUE(WriteItem(header, u"7", IntegerValue(1)).ok());
     EXPECT_TRUE(memory().TimerCounter(device, 7).contact);
     EXPECT_EQ(ReadOne(header, u"7").value.integer, 1);
-    ASSERT_TRUE(WriteItem(header, u"7", Integer(0)).ok());
+    ASSERT_TRUE(WriteItem(header, u"7", IntegerValue(0)).ok());
     EXPECT_FALSE(memory().TimerCounter(device, 7).contact);
     EXPECT_EQ(ReadOne(header, u"7").value.integer, 0);
 

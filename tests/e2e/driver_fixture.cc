@@ -36,30 +36,9 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
              << ", finish status " << outcome.finishStatus << "}";
 }
 
-ValueRecord Integer(int32_t value) {
-  ValueRecord record{};
-  record.kind = ValueKindInteger;
-  record.value.integer = value;
-  return record;
-}
-
-ValueRecord Real(double value) {
-  ValueRecord record{};
-  record.kind = ValueKindReal;
-  record.value.real = value;
-  return record;
-}
-
 ValueRecord TextRecord(const std::u16string& text) {
-  ValueRecord record{};
-  if (text.size() < static_cast<size_t>(kValueTextUnits)) {
-    record.kind = ValueKindText;
-    std::memcpy(record.value.text, text.data(), text.size() * sizeof(char16_t));
-  } else {
-    record.kind = ValueKindTextRef;
-    record.value.textRef = text.c_str();
-  }
-  return record;
+  if (text.size() < static_cast<size_t>(kValueTextUnits)) return velmo::testing::TextValue(text);
+  return velmo::testing::TextRefValue(text.c_str());
 }
 
 std::u16string TextOf(const ValueRecord& record) {

@@ -15,6 +15,7 @@
 
 #include "driver/host_records.h"
 #include "sim/simulator.h"
+#include "tests/unit/doubles/value_records.h"
 
 namespace e2e {
 
@@ -38,8 +39,8 @@ struct Outcome {
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome);
 
-ValueRecord Integer(int32_t value);
-ValueRecord Real(double value);
+using velmo::testing::IntegerValue;
+using velmo::testing::RealValue;
 // Text when it fits the record, else TextRef pointing at `text`, which must outlive the record.
 ValueRecord TextRecord(const std::u16string& text);
 

@@ -115,7 +115,7 @@ TEST_P(FaultsTest, EveryErrorReplyReachesTheTraceLog) {
     EXPECT_EQ(read.started, 0) << read;
     EXPECT_EQ(read.finishStatus, 5) << read;
     EXPECT_NE(values[0].kind, ValueKindInteger);
-    Outcome write = WriteItem(u"DM0", u"5", Integer(1));
+    Outcome write = WriteItem(u"DM0", u"5", IntegerValue(1));
     EXPECT_EQ(write.started, 0) << write;
     EXPECT_EQ(write.finishStatus, 5) << write;
     std::string added = TraceLog().substr(logged);
@@ -130,7 +130,7 @@ TEST_P(FaultsTest, ReplySplitIntoSingleBytes) {
   if (tcp()) {
     // A stream: the driver takes the reply byte by byte.
     ExpectReadsBack(4242, 17);
-    ASSERT_TRUE(WriteItem(u"DM0", u"2", Integer(99)).ok());
+    ASSERT_TRUE(WriteItem(u"DM0", u"2", IntegerValue(99)).ok());
     EXPECT_EQ(memory().Word(Device::DM, 2), 99);
   } else {
     // One datagram per byte is no reply of the protocol: refused, nothing presented.

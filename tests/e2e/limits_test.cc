@@ -39,7 +39,7 @@ TEST_P(LimitsTest, GroupsBeyondTheLimitsAreSplitAndKeepEveryValue) {
     std::vector<ValueRecord> values;
     for (int i = 0; i < c.items; ++i) {
       items.push_back(Number(i));
-      values.push_back(Integer((i * 37 + 11) % 65536));
+      values.push_back(IntegerValue((i * 37 + 11) % 65536));
     }
     uint64_t before = Requests();
     ASSERT_TRUE(WriteGroup(c.header, items, values).ok());
